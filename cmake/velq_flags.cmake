@@ -1,0 +1,45 @@
+# Compiler flags of the project's own code and how programs are linked.
+
+if(WIN32)
+  set(VELQ_HOST_WINDOWS 1)
+else()
+  set(VELQ_HOST_WINDOWS 0)
+endif()
+
+# Every project target links this: warnings are errors in our code only.
+add_library(velq_options INTERFACE)
+target_compile_options(velq_options INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(velq_options INTERFACE
+  VELQ_HOST_WINDOWS=${VELQ_HOST_WINDOWS}
+  FMT_HEADER_ONLY=1)
+target_include_directories(velq_options INTERFACE ${PROJECT_SOURCE_DIR}/src/common)
+if(WIN32)
+  target_compile_definitions(velq_options INTERFACE
+    UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+endif()
+
+# Self-contained executables: no shared runtime of our toolchain beside them.
+if(WIN32)
+  set(VELQ_EXE_LINK_OPTIONS -static -municode)
+else()
+  set(VELQ_EXE_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+endif()
+
+# velq_library(name SOURCES ... [LIBS ...]): a static project library.
+function(velq_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC velq_options ${ARG_LIBS})
+endfunction()
+
+# velq_program(name OUTPUT_NAME out SOURCES ... [LIBS ...]): a program.
+function(velq_program name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS})
+  target_link_options(${name} PRIVATE ${VELQ_EXE_LINK_OPTIONS})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

@@ -1,0 +1,49 @@
+// Files and directories.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace platform::files {
+
+// Existence tests follow symbolic links; a failing test (other than "does not
+// exist") is an error.
+base::Result<bool> exists(std::string_view path);
+base::Result<bool> is_regular(std::string_view path);
+base::Result<bool> is_directory(std::string_view path);
+// True for a symbolic link (Windows: a reparse point), which is not followed.
+base::Result<bool> is_symlink(std::string_view path);
+
+base::Result<std::string> read(std::string_view path);
+
+// Writes through a temporary file beside the target, then renames it over
+// the target; no temporary file is left, also on failure. `mode` is the
+// permission of the new file (ignored on Windows).
+base::Result<void> write_atomic(std::string_view path, std::string_view content,
+                                unsigned mode = 0644);
+
+// Creates the directory and its missing parents with `mode`; true when it
+// was created, false when it existed.
+base::Result<bool> make_dirs(std::string_view path, unsigned mode = 0755);
+
+// Removes a file, or a directory with its contents; symbolic links are
+// removed, never followed. Succeeds when nothing exists at `path`.
+base::Result<void> remove_tree(std::string_view path);
+base::Result<void> remove_file(std::string_view path);
+
+base::Result<void> set_permissions(std::string_view path, unsigned mode);
+base::Result<unsigned> permissions(std::string_view path);
+
+base::Result<void> rename(std::string_view from, std::string_view to);
+
+// The names in a directory, "." and ".." excluded, sorted bytewise.
+base::Result<std::vector<std::string>> list_dir(std::string_view path);
+
+base::Result<std::string> current_dir();
+base::Result<void> set_current_dir(std::string_view path);
+
+}  // namespace platform::files

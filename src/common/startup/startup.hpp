@@ -1,0 +1,41 @@
+// The common start-up of the programs and the one way a process ends.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/path.hpp"
+
+namespace startup {
+
+// Argument wildcard expansion, as a pure function: an argument holding '*'
+// or '?' in its last segment is replaced by the sorted names of `list_dir`
+// (directory part, or "." when none) that match, with the directory part
+// kept; without a match, or when listing fails, it is passed unchanged.
+// Hidden names (leading '.') match only a pattern that starts with '.'.
+using Dir_lister = std::function<std::vector<std::string>(const std::string& dir, bool& ok)>;
+std::vector<std::string> expand_wildcards(const std::vector<std::string>& args,
+                                          const Dir_lister& list_dir,
+                                          base::PathStyle style = base::host_style);
+
+struct Options {
+  bool expand_wildcards = true;
+  bool utf8_console = true;
+};
+
+// Reads the arguments (UTF-8), sets the logger's program name from the base
+// name of the first one, expands wildcards on Windows only, switches the
+// console code page. Returns the arguments, the first one included.
+std::vector<std::string> start(int argc, char** argv, const Options& options = {});
+
+// Runs `body`; an exception escaping it prints "Fatal error: exception %s"
+// on standard error and ends the process with exit code 2.
+[[noreturn]] void run_main(const std::function<int()>& body);
+
+// Flushes the standard streams and ends the process with std::exit, so that
+// the at-exit registry removes what must go.
+[[noreturn]] void exit(int code);
+
+}  // namespace startup
