@@ -13,4 +13,9 @@ std::string ocaml_escaped(std::string_view text);
 // "%S": the escaped text between double quotes.
 std::string ocaml_quoted(std::string_view text);
 
+// How the path library quotes a text in its messages (astring's
+// String.dump): as ocaml_quoted, but \xHH (upper-case hexadecimal) for the
+// bytes that have no letter escape.
+std::string ocaml_dumped(std::string_view text);
+
 }  // namespace base

@@ -28,8 +28,13 @@ char dir_sep(PathStyle style = host_style);
 // On Windows both '\\' and '/' separate segments.
 bool is_sep(char c, PathStyle style = host_style);
 
-// Checks that `text` is a path: not empty, no NUL byte. The error is the
-// path library's: "<text as %S>: invalid path".
+// Checks that `text` is a path: not empty, no NUL byte, on Windows no bare
+// drive ("C:") and no incomplete UNC name ("\\server"). As the path library
+// does, it drops empty segments after the first ("a//b" is "a/b", "//a"
+// stays), on Windows turns every '/' into '\' and completes a bare UNC volume
+// to its root. The error is the path library's: the text in double quotes
+// with OCaml escapes (\xHH for bytes without a letter escape, so a NUL byte
+// is \x00), then ": invalid path".
 Result<std::string> of_string(std::string_view text, PathStyle style = host_style);
 
 // Appends `seg` to `p` with one separator; when `seg` is absolute (or on
@@ -43,8 +48,9 @@ std::string parent(std::string_view p, PathStyle style = host_style);
 // The last non-empty segment; "" for a root, "." or "..".
 std::string basename(std::string_view p, PathStyle style = host_style);
 
-// The path without its last segment, in directory form ("./" when there is
-// no directory part): the directory a program was invoked from.
+// The path without its last non-empty segment, in directory form ("./" when
+// there is no directory part; a root stays itself): the directory a program
+// was invoked from.
 std::string dirname_dir_form(std::string_view p, PathStyle style = host_style);
 
 // Adds a trailing separator unless already in directory form.
@@ -58,16 +64,17 @@ bool is_dir_path(std::string_view p, PathStyle style = host_style);
 std::string normalize(std::string_view p, PathStyle style = host_style);
 
 bool is_absolute(std::string_view p, PathStyle style = host_style);
-// "/", "C:\", "\\server\share\" (and the same without trailing separator on
-// Windows volumes) are roots.
+// "/", "//", "C:\", "\\server\share\" (also written without its last
+// separator) are roots; "C:" (the current directory of drive C) is not.
 bool is_root(std::string_view p, PathStyle style = host_style);
 
 // True when `prefix` is a prefix of `p` on segment boundaries ("a/b" is a
 // prefix of "a/b/c" but not of "a/bc").
 bool is_prefix(std::string_view prefix, std::string_view p, PathStyle style = host_style);
 
-// The segments between separators (the volume and empty leading segment of
-// an absolute path included as fpath does).
+// The segments between separators, as fpath gives them: without the
+// volume, with an empty first segment for an absolute path and an empty last
+// one for a directory path ("C:\a\" gives {"", "a", ""}).
 std::vector<std::string> segments(std::string_view p, PathStyle style = host_style);
 
 // Replaces every '/' by the style's separator (Windows only; POSIX unchanged).

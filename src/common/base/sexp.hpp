@@ -25,13 +25,15 @@ struct Sexp {
 
 // Reads the text: atoms bare or in double quotes with OCaml escapes, lists in
 // parentheses, ";" line comments, "#| |#" block comments (nesting), "#;"
-// datum comments. Errors name what is wrong and the byte position.
+// datum comments. Errors name what is wrong and where: "line L, column C
+// (offset B): ...". Lists nested more than 1000 deep are refused.
 Result<std::vector<Sexp>> parse_sexps(std::string_view text);
 // Exactly one S-expression; none or a second one is an error.
 Result<Sexp> parse_sexp(std::string_view text);
 
-// The machine form of sexplib's Sexp.to_string: single spaces, atoms quoted
-// only when they must be.
+// The machine form of sexplib's Sexp.to_string: no line breaks, a space
+// only between two bare atoms ("(a b(c)\"d e\"f)"), atoms quoted only when
+// they must be.
 std::string to_string(const Sexp& sexp);
 // The human form of sexplib's Sexp.to_string_hum (indentation 1).
 std::string to_string_hum(const Sexp& sexp);
