@@ -1,0 +1,80 @@
+#include "platform/cmdline_quote.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::build_windows_command_line;
+using platform::quote_windows_arg;
+using platform::split_windows_command_line;
+using Args = std::vector<std::string>;
+
+TEST(CmdlineQuote, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    std::string arg;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"abc", "abc"},
+      {"", R"("")"},
+      {"a b", R"("a b")"},
+      {"a\tb", "\"a\tb\""},
+      {"a\nb", "\"a\nb\""},
+      {"a\vb", "\"a\vb\""},
+      {R"(a"b)", R"("a\"b")"},
+      // Backslashes are literal unless a quote follows.
+      {R"(C:\dir\)", R"(C:\dir\)"},
+      {R"(a\\b)", R"(a\\b)"},
+      {R"(a\"b)", R"("a\\\"b")"},
+      {R"(a\\"b)", R"("a\\\\\"b")"},
+      // Before the closing quote they are doubled.
+      {R"(C:\Program Files\)", R"("C:\Program Files\\")"},
+      {R"(a b\\)", R"("a b\\\\")"},
+      {R"(C:\Program Files\x)", R"("C:\Program Files\x")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quote_windows_arg(c.arg), c.quoted) << c.arg;
+}
+
+TEST(CmdlineQuote, SplitsAsTheCRuntime) {
+  struct Case {
+    std::string line;
+    Args argv;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"prog a b", {"prog", "a", "b"}},
+      {"prog   a\t\tb  ", {"prog", "a", "b"}},
+      {R"("C:\Program Files\x.exe" a)", {R"(C:\Program Files\x.exe)", "a"}},
+      // The program name keeps its backslashes, even before a quote.
+      {R"(C:\dir\prog.exe a)", {R"(C:\dir\prog.exe)", "a"}},
+      {R"(p "a b" c)", {"p", "a b", "c"}},
+      {R"(p a\\b)", {"p", R"(a\\b)"}},
+      {R"(p a\"b)", {"p", R"(a"b)"}},
+      {R"(p a\\\"b)", {"p", R"(a\"b)"}},
+      {R"(p "a\\" b)", {"p", R"(a\)", "b"}},
+      {R"(p a\\"b c")", {"p", R"(a\b c)"}},
+      {R"(p "")", {"p", ""}},
+      {R"(p "a""b")", {"p", R"(a"b)"}},
+      {R"(p ab"c d"e)", {"p", "abc de"}},
+      {R"(p "unterminated x)", {"p", "unterminated x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_windows_command_line(c.line), c.argv) << c.line;
+}
+
+TEST(CmdlineQuote, SplitUndoesBuild) {
+  const Args cases[] = {
+      {"prog"},
+      {"prog", ""},
+      {"prog", "a b", "", "c"},
+      {"prog", R"(C:\Program Files\)", R"(\\server\share\)"},
+      {"prog", R"(say "hi")", R"(a\"b)", R"(\")", R"(\\)"},
+      {"prog", "tab\there", "line\nfeed", "v\vt"},
+      {"prog", R"(-DX="1 2")", "%PATH%", "a&b|c"},
+  };
+  for (const auto& argv : cases) {
+    std::string line = build_windows_command_line(argv);
+    EXPECT_EQ(split_windows_command_line(line), argv) << line;
+  }
+}
+
+}  // namespace

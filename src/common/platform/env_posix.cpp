@@ -1,0 +1,65 @@
+#include "platform/env.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace platform::env {
+namespace {
+
+// setenv would cut a name or value at a NUL byte and refuses '=' in a name;
+// both are reported instead of setting something else.
+base::Result<void> check_name(std::string_view name) {
+  if (name.empty()) return base::fail("environment variable name is empty");
+  if (name.find('=') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+    return base::failf("environment variable name {:?} holds '=' or a NUL byte", name);
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> get(std::string_view name) {
+  if (!check_name(name)) return std::nullopt;
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+base::Result<void> set(std::string_view name, std::string_view value) {
+  VELQ_CHECK(check_name(name));
+  if (value.find('\0') != std::string_view::npos)
+    return base::failf("environment variable {}: the value holds a NUL byte", name);
+  if (setenv(std::string(name).c_str(), std::string(value).c_str(), 1) != 0)
+    return base::failf("environment variable {}: cannot set: {}", name, std::strerror(errno));
+  return {};
+}
+
+base::Result<void> unset(std::string_view name) {
+  VELQ_CHECK(check_name(name));
+  if (unsetenv(std::string(name).c_str()) != 0)
+    return base::failf("environment variable {}: cannot unset: {}", name, std::strerror(errno));
+  return {};
+}
+
+base::EnvMap snapshot() {
+  std::vector<base::EnvMap::Entry> entries;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    auto eq = entry.find('=');
+    // An entry without '=' is not a variable; execve allows it, getenv
+    // ignores it, and so does the snapshot.
+    if (eq == std::string_view::npos || eq == 0) continue;
+    entries.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+  }
+  return base::EnvMap(std::move(entries));
+}
+
+base::Error undefined(std::string_view name) {
+  return base::Error{fmt::format("environment variable {}: undefined", name)};
+}
+
+}  // namespace platform::env

@@ -1,0 +1,131 @@
+#include "startup/startup.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "log/log.hpp"
+#include "platform/args.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "startup/exit_codes.hpp"
+
+namespace startup {
+namespace {
+
+bool is_dir_boundary(char c, base::PathStyle style) {
+  // A drive letter ends the directory part too ("C:*.ml").
+  return base::path::is_sep(c, style) || (style == base::PathStyle::windows && c == ':');
+}
+
+bool has_wildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+bool same_char(char a, char b, bool fold_case) {
+  if (!fold_case) return a == b;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(a) == lower(b);
+}
+
+// '*' matches any run of characters, '?' exactly one; backtracks to the
+// last '*' on a mismatch.
+bool glob_match(std::string_view pattern, std::string_view name, bool fold_case) {
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || same_char(pattern[p], name[n], fold_case))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> list_with_files(const std::string& dir, bool& ok) {
+  auto names = platform::files::list_dir(dir);
+  ok = names.has_value();
+  return ok ? std::move(*names) : std::vector<std::string>{};
+}
+
+[[noreturn]] void fatal_exception(std::string_view what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Fatal error: exception %.*s\n", static_cast<int>(what.size()), what.data());
+  startup::exit(exit_codes::escaped_exception);
+}
+
+}  // namespace
+
+std::vector<std::string> expand_wildcards(const std::vector<std::string>& args,
+                                          const Dir_lister& list_dir, base::PathStyle style) {
+  // Windows file names are matched without regard to ASCII case.
+  const bool fold_case = style == base::PathStyle::windows;
+  std::vector<std::string> out;
+  for (const auto& arg : args) {
+    std::size_t cut = arg.size();
+    while (cut > 0 && !is_dir_boundary(arg[cut - 1], style)) --cut;
+    std::string prefix = arg.substr(0, cut);
+    std::string pattern = arg.substr(cut);
+    if (!has_wildcard(pattern)) {
+      out.push_back(arg);
+      continue;
+    }
+    bool ok = false;
+    auto names = list_dir(prefix.empty() ? std::string(".") : prefix, ok);
+    std::vector<std::string> matches;
+    if (ok) {
+      for (const auto& name : names) {
+        if (!name.empty() && name[0] == '.' && pattern[0] != '.') continue;
+        if (glob_match(pattern, name, fold_case)) matches.push_back(name);
+      }
+    }
+    if (matches.empty()) {
+      out.push_back(arg);
+      continue;
+    }
+    std::sort(matches.begin(), matches.end());
+    for (const auto& m : matches) out.push_back(prefix + m);
+  }
+  return out;
+}
+
+std::vector<std::string> start(int argc, char** argv, const Options& options) {
+  auto args = platform::program_args(argc, argv);
+  if (!args.empty()) logs::set_program_name(base::path::basename(args[0]));
+  // On POSIX the shell expanded the arguments already.
+  if (options.expand_wildcards && base::host_style == base::PathStyle::windows)
+    args = expand_wildcards(args, list_with_files);
+  if (options.utf8_console) platform::console::use_utf8_output();
+  return args;
+}
+
+void run_main(const std::function<int()>& body) {
+  int code = exit_codes::escaped_exception;
+  try {
+    code = body();
+  } catch (const std::exception& e) {
+    fatal_exception(e.what());
+  } catch (...) {
+    fatal_exception("(unknown exception)");
+  }
+  startup::exit(code);
+}
+
+void exit(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+}  // namespace startup

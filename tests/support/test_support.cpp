@@ -1,0 +1,104 @@
+#include "test_support.hpp"
+
+#include <stdexcept>
+
+#include "base/path.hpp"
+#include "platform/env.hpp"
+#include "platform/exe_lookup.hpp"
+#include "platform/files.hpp"
+#include "platform/temp.hpp"
+
+namespace test_support {
+namespace {
+
+// A helper that cannot do its job leaves the test with an exception, which
+// the test framework reports as a failure of that test.
+template <class T>
+T must(base::Result<T> r, std::string_view what) {
+  if (!r) throw std::runtime_error(std::string(what) + ": " + r.error().message);
+  if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
+
+std::string scratch_root() {
+  return base::path::to_native_separators(std::string(VELQ_TEST_BINARY_DIR) + "/test-scratch");
+}
+
+bool is_windows() { return base::host_style == base::PathStyle::windows; }
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string root = scratch_root();
+  must(platform::files::make_dirs(root), "test scratch area");
+  path_ =
+      must(platform::temp::make_dir("t-%s", root, /*remove_at_exit=*/false), "test scratch dir");
+}
+
+TempDir::~TempDir() { (void)platform::files::remove_tree(path_); }
+
+std::string TempDir::operator/(std::string_view relative) const {
+  return base::path::join(path_, base::path::to_native_separators(relative));
+}
+
+void write_file(const std::string& path, std::string_view content, unsigned mode) {
+  std::string parent = base::path::parent(path);
+  must(platform::files::make_dirs(parent), "write_file");
+  must(platform::files::write_atomic(path, content, mode), "write_file");
+}
+
+std::string read_file(const std::string& path) {
+  return must(platform::files::read(path), "read_file");
+}
+
+std::string built_program(std::string_view name) {
+  return base::path::join(
+      base::path::to_native_separators(std::string(VELQ_TEST_BINARY_DIR) + "/bin"),
+      platform::exe_name(name));
+}
+
+Program_run run_program(const std::vector<std::string>& argv, const Run_options& options) {
+  platform::process::Options opts;
+  opts.env = options.env;
+  opts.stdin_text = options.stdin_text;
+  opts.cwd = options.cwd;
+  opts.capture_stdout = true;
+  opts.capture_stderr = true;
+  auto run = platform::process::run(argv, opts);
+  Program_run result{run.outcome, platform::process::exit_code_of(run.outcome),
+                     std::move(run.output), std::move(run.error_output)};
+  return result;
+}
+
+base::EnvMap isolated_env(const std::string& home) {
+  base::EnvMap env = platform::env::snapshot();
+  std::vector<std::string> drop;
+  for (const auto& [name, value] : env.entries()) {
+    std::string_view n(name);
+    if (n.starts_with("VELQ_") || n.starts_with("OmbrixOCaml")) drop.push_back(name);
+  }
+  for (const auto& name : drop) env.unset(name);
+  env.unset("OPAMROOT");
+  env.unset("OPAM_SWITCH_PREFIX");
+
+  auto dir = [&](std::string_view relative) {
+    std::string p = base::path::join(home, base::path::to_native_separators(relative));
+    must(platform::files::make_dirs(p), "isolated_env");
+    return p;
+  };
+  env.set("HOME", home);
+  env.set("XDG_DATA_HOME", dir(".local/share"));
+  env.set("XDG_CONFIG_HOME", dir(".config"));
+  std::string tmp = dir("tmp");
+  env.set("TMPDIR", tmp);
+  env.set("TEMP", tmp);
+  env.set("TMP", tmp);
+  // Windows programs find the per-user directories through LOCALAPPDATA;
+  // elsewhere it is not part of a user's environment and stays unset.
+  if (is_windows())
+    env.set("LOCALAPPDATA", dir("AppData/Local"));
+  else
+    env.unset("LOCALAPPDATA");
+  return env;
+}
+
+}  // namespace test_support
