@@ -1,0 +1,386 @@
+#include "runtime/lib/init_system.hpp"
+
+#include <fmt/format.h>
+
+#include "base/ocaml_escape.hpp"
+#include "base/strings.hpp"
+#include "log/log.hpp"
+#include "platform/cmdline_quote.hpp"
+#include "platform/exe_lookup.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "runtime/lib/velq_config.hpp"
+
+namespace init_system {
+namespace {
+
+using base::PathStyle;
+using base::Result;
+namespace path = base::path;
+
+constexpr std::string_view sandbox_hook = "%{hooks}%/sandbox.sh";
+
+constexpr std::string_view sandbox_block_lines[] = {
+    "wrap-build-commands:",
+    R"(  ["%{hooks}%/sandbox.sh" "build"] {os = "linux" | os = "macos"})",
+    "wrap-install-commands:",
+    R"(  ["%{hooks}%/sandbox.sh" "install"] {os = "linux" | os = "macos"})",
+    "wrap-remove-commands:",
+    R"(  ["%{hooks}%/sandbox.sh" "remove"] {os = "linux" | os = "macos"})",
+};
+
+std::string sandbox_block(std::string_view eol) {
+  std::string block(eol);
+  for (auto line : sandbox_block_lines) {
+    block += line;
+    block += eol;
+  }
+  return block;
+}
+
+struct Pin {
+  std::string_view version;
+  std::string_view commit;
+};
+constexpr Pin compiler_pins[] = {
+    {"4.14.0", "15553b77175270d987058b386d737ccb939e8d5a"},
+    {"4.12.1", "46c947827ec2f6d6da7fe5e195ae5dda1d2ad0c5"},
+    {"4.14.2", "8eb41f72ded84df884c3671734c947f612091f84"},
+};
+
+constexpr std::string_view compiler_sentence =
+    "Detected that the system native code OCaml compiler is not present.";
+
+std::string script_path(const SystemConfig& config, std::string_view relpath, PathStyle style) {
+  return path::join(config.scripts_dir, path::to_native_separators(relpath, style), style);
+}
+
+std::vector<std::string> prefixed(const SystemConfig& config,
+                                  std::initializer_list<std::string> words) {
+  std::vector<std::string> command = config.env_exe_wrapper;
+  command.insert(command.end(), words);
+  return command;
+}
+
+// A readable command line for the log; not used to run anything.
+std::string render_command(const std::vector<std::string>& command, PathStyle style) {
+  if (style == PathStyle::windows) return platform::build_windows_command_line(command);
+  std::vector<std::string> words;
+  for (const auto& word : command) {
+    bool plain = !word.empty() && word.find_first_not_of(
+                                      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                      "0123456789_@%+=:,./-") == std::string::npos;
+    words.push_back(plain ? word : "'" + base::replace_all(word, "'", R"('\'')") + "'");
+  }
+  return base::join(words, " ");
+}
+
+// Deletes the working directory when the run ends, however it ends.
+class Work_dir_deleter {
+ public:
+  explicit Work_dir_deleter(std::optional<std::string> dir) : dir_(std::move(dir)) {}
+  Work_dir_deleter(const Work_dir_deleter&) = delete;
+  Work_dir_deleter& operator=(const Work_dir_deleter&) = delete;
+  ~Work_dir_deleter() {
+    if (!dir_) return;
+    if (auto removed = platform::files::remove_tree(*dir_); !removed)
+      logs::warn("Deleting the temporary directory {} failed: {}", *dir_, removed.error().message);
+  }
+
+ private:
+  std::optional<std::string> dir_;
+};
+
+}  // namespace
+
+Result<SystemConfig> Lazy_system_cfg::get() {
+  return value_.get([&] { return make_(work_dir_); });
+}
+
+Result<std::string> compiler_commit_of(std::string_view version) {
+  for (const auto& pin : compiler_pins)
+    if (pin.version == version) return std::string(pin.commit);
+  return base::failf("Only 4.12.1, 4.14.0 and 4.14.2 are supported VelQ versions, not {}", version);
+}
+
+std::string opam_repository_url() {
+  return fmt::format("git+https://{}/ocaml/opam-repository.git#{}",
+                     velq_config::ocaml_opam_repository_host,
+                     velq_config::ocaml_opam_repository_gitref);
+}
+
+Unsandboxed remove_sandbox_wrappers(std::string_view config_text) {
+  Unsandboxed out{std::string(config_text), 0};
+  // opam writes LF; an editor on Windows may have turned the file into CR LF.
+  for (std::string_view eol : {"\r\n", "\n"}) {
+    const std::string block = sandbox_block(eol);
+    std::string kept;
+    std::size_t from = 0;
+    for (auto at = out.text.find(block); at != std::string::npos; at = out.text.find(block, from)) {
+      kept.append(out.text, from, at - from);
+      from = at + block.size();
+      ++out.removed;
+    }
+    kept.append(out.text, from);
+    out.text = std::move(kept);
+  }
+  return out;
+}
+
+opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exists,
+                                   bool repository_archive_exists, std::string_view config_text) {
+  if (!config_exists) return opamroot_status::Not_present;
+  if (!repository_dir_exists && !repository_archive_exists)
+    return opamroot_status::Missing_repository;
+  if (config_text.find(sandbox_hook) != std::string_view::npos) return opamroot_status::Sandboxed;
+  return opamroot_status::Ready;
+}
+
+std::vector<std::string> vsstudio_command(const SystemConfig& config, PathStyle style) {
+  return prefixed(config,
+                  {script_path(config, vsstudio_script, style), "-VelqPath", config.scripts_dir});
+}
+
+std::vector<std::string> compiler_command(const SystemConfig& config, std::string_view commit,
+                                          std::string_view velqhome_dir,
+                                          bool enable_imprecise_c99_float_ops, PathStyle style) {
+  auto command =
+      prefixed(config, {"/bin/sh", script_path(config, compiler_script, style), config.scripts_dir,
+                        std::string(commit), config.target_abi, std::string(velqhome_dir)});
+  if (enable_imprecise_c99_float_ops) command.push_back("--enable-imprecise-c99-float-ops");
+  return command;
+}
+
+std::vector<std::string> opam_root_command(const SystemConfig& config, std::string_view opam_root,
+                                           std::string_view ocaml_home, bool disable_sandboxing,
+                                           bool reinit, PathStyle style) {
+  auto command =
+      prefixed(config, {"/bin/sh", script_path(config, opam_root_script, style), "-p",
+                        config.target_abi, "-o", config.opam_home, "-r", std::string(opam_root),
+                        "-v", std::string(ocaml_home), "-c", opam_repository_url()});
+  if (disable_sandboxing) command.push_back("-x");
+  if (reinit) command.push_back("-i");
+  return command;
+}
+
+std::vector<std::string> playground_command(const SystemConfig& config, std::string_view ocaml_home,
+                                            std::string_view opam_root, PathStyle style) {
+  auto command = prefixed(
+      config, {"/bin/sh", script_path(config, playground_script, style), "-p", config.target_abi,
+               "-w", "-n", "playground", "-y", "-v", std::string(ocaml_home), "-o",
+               config.opam_home, "-r", std::string(opam_root), "-m", "conf-withvelq"});
+  for (auto& option : opam_context::get_msys2_create_opam_switch_options(config.msys2_dir, style))
+    command.push_back(std::move(option));
+  return command;
+}
+
+Result<void> check_command_processor_words(const std::vector<std::string>& words) {
+  // The batch file's arguments pass through cmd.exe's own parsing: "%" and
+  // "!" expand variables even inside quotes, and the others end or redirect
+  // the command when the argument is not quoted.
+  constexpr std::string_view refused = "%!^&|<>\"";
+  for (const auto& word : words) {
+    for (char c : word) {
+      if (refused.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20)
+        return base::failf(
+            "The path {} cannot be handed to the Windows command processor: it holds the "
+            "character {}, which the command processor would interpret",
+            word, base::ocaml_quoted(std::string(1, c)));
+    }
+  }
+  return {};
+}
+
+Result<int> run_command(const std::vector<std::string>& command, std::string_view script_relpath,
+                        PathStyle style) {
+  logs::info("Running command: {}", render_command(command, style));
+  platform::process::Options options;
+  // Like a shell with its foreground job: an interrupt from the terminal ends
+  // the script, and this process lives on to report it.
+  options.ignore_interrupts = true;
+  auto run = platform::process::run(command, options);
+  if (auto* failed = std::get_if<platform::process::Could_not_start>(&run.outcome))
+    return base::fail(failed->reason);
+  if (auto* signalled = std::get_if<platform::process::Signalled>(&run.outcome))
+    return 128 + signalled->signal;
+  int code = std::get<platform::process::Exited>(run.outcome).code;
+  if (code == 0) return 0;
+  return base::failf(
+      "{} exited with error code {}",
+      path::join("<builtin>", path::to_native_separators(script_relpath, style), style), code);
+}
+
+Result<void> verify_git(std::string_view detected_sentence, std::string_view what) {
+  if (platform::find_executable("git")) return {};
+  std::string instruction =
+      platform::find_executable("winget")
+          ? "Run:\n     winget install Git.Git\n   to install Git for Windows."
+          : "Download and install Git for Windows from https://gitforwindows.org/.";
+  return base::failf(
+      "{} Ordinarily this program would automatically install the {}. However, the Git source "
+      "control system is required for automatic installation.\n\nSOLUTION:\n1. {}\n2. Re-run "
+      "this program in a _new_ terminal.",
+      detected_sentence, what, instruction);
+}
+
+Result<bool> is_valid_cached_vsstudio(velq_context::Context& context) {
+  auto dir = VELQ_TRY(context.get_vsstudio_dir_opt());
+  if (!dir) return false;
+  const auto style = context.host().style;
+  for (auto file : critical_vsstudio_files)
+    if (!VELQ_TRY(platform::files::is_regular(
+            path::join(*dir, path::to_native_separators(file, style), style))))
+      return false;
+  return true;
+}
+
+Result<int> create_cached_vsstudio(const SystemConfig& config, PathStyle style) {
+  auto command = vsstudio_command(config, style);
+  VELQ_CHECK(check_command_processor_words(
+      {command.begin() + static_cast<std::ptrdiff_t>(config.env_exe_wrapper.size()),
+       command.end()}));
+  return run_command(command, vsstudio_script, style);
+}
+
+Result<Compiler_outcome> create_ocaml_home_with_compiler(const SystemConfig& config,
+                                                         bool enable_imprecise_c99_float_ops,
+                                                         velq_context::Context& context) {
+  auto commit = VELQ_TRY(compiler_commit_of(config.ocaml_compiler_version));
+  auto velqhome = VELQ_TRY(context.get_velqhome_dir_or_default());
+  const auto style = context.host().style;
+  int code = VELQ_TRY(
+      run_command(compiler_command(config, commit, velqhome, enable_imprecise_c99_float_ops, style),
+                  compiler_script, style));
+  if (code != 0) return Compiler_outcome(code);
+  return Compiler_outcome(velqhome);
+}
+
+Result<Compiler_outcome> create_nativecode_compiler(Lazy_system_cfg& system_cfg,
+                                                    bool enable_imprecise_c99_float_ops,
+                                                    velq_context::Context& context) {
+  VELQ_CHECK(verify_git(compiler_sentence, "system native code OCaml compiler"));
+  logs::warn("{} Creating it now. ETA: 15 minutes.", compiler_sentence);
+  auto config = VELQ_TRY(system_cfg.get());
+  return create_ocaml_home_with_compiler(config, enable_imprecise_c99_float_ops, context);
+}
+
+Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context) {
+  const auto style = context.velq().host().style;
+  auto root = VELQ_TRY(context.get_opam_root());
+  auto config_file = path::join(root, "config", style);
+  if (!VELQ_TRY(platform::files::is_regular(config_file))) return opamroot_status::Not_present;
+  auto version = VELQ_TRY(context.velq().get_velqversion_or_default());
+  auto repo = path::join(path::join(root, "repo", style), "ombrix-" + version, style);
+  bool dir = VELQ_TRY(platform::files::is_directory(repo));
+  bool archive = VELQ_TRY(platform::files::is_regular(repo + ".tar.gz"));
+  auto text = VELQ_TRY(platform::files::read(config_file));
+  return classify_opam_root(true, dir, archive, text);
+}
+
+Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
+                             std::string_view ocaml_home, const SystemConfig& config,
+                             PathStyle style) {
+  return run_command(
+      opam_root_command(config, opam_root, ocaml_home, disable_sandboxing, reinit, style),
+      opam_root_script, style);
+}
+
+Result<int> turn_off_sandboxing(opam_context::Opam_context& context) {
+  auto root = VELQ_TRY(context.get_opam_root());
+  auto config_file = path::join(root, "config", context.velq().host().style);
+  auto text = VELQ_TRY(platform::files::read(config_file));
+  auto result = remove_sandbox_wrappers(text);
+  if (result.removed > 0) VELQ_CHECK(platform::files::write_atomic(config_file, result.text, 0644));
+  if (result.text.find(sandbox_hook) != std::string::npos) {
+    logs::warn(
+        "Could not remove the sandbox wrappers from {}: its sandbox hook lines are not in the "
+        "form opam writes. The \"opam root\" package cache is still configured for sandboxing.",
+        config_file);
+    return 0;
+  }
+  logs::info("Removed sandbox wrappers from {}", config_file);
+  return 0;
+}
+
+Result<int> create_playground_switch(const SystemConfig& config, std::string_view ocaml_home,
+                                     std::string_view opam_root, PathStyle style) {
+  return run_command(playground_command(config, ocaml_home, opam_root, style), playground_script,
+                     style);
+}
+
+Result<int> init_nativecode_system_helper(const Init_options& options, Lazy_system_cfg& system_cfg,
+                                          opam_context::Opam_context& context) {
+  auto& velq = context.velq();
+  const auto style = velq.host().style;
+
+  if (!VELQ_TRY(is_valid_cached_vsstudio(velq))) {
+    logs::warn(
+        "Detected that a Visual Studio compatible with VelQ has not been located. Locating it "
+        "now. ETA: 1 minute.");
+    auto config = VELQ_TRY(system_cfg.get());
+    int code = VELQ_TRY(create_cached_vsstudio(config, style));
+    if (code != 0) return code;
+  }
+
+  std::string ocaml_home;
+  auto install = VELQ_TRY(opam_context::locate_ocaml_install(velq));
+  // ocamlopt is looked for beside the ocamlc that was found, which is not
+  // always <OCaml home>/bin (an installation home ending in "usr").
+  if (install && platform::find_executable_in_dir(install->bin_dir, "ocamlopt")) {
+    ocaml_home = install->home;
+  } else {
+    auto outcome = VELQ_TRY(
+        create_nativecode_compiler(system_cfg, options.enable_imprecise_c99_float_ops, velq));
+    if (auto* code = std::get_if<int>(&outcome)) return *code;
+    ocaml_home = std::get<std::string>(outcome);
+  }
+
+  auto opam_root = VELQ_TRY(context.get_opam_root());
+  auto status = VELQ_TRY(get_opamroot_status(context));
+  if (status == opamroot_status::Not_present || status == opamroot_status::Missing_repository ||
+      (status == opamroot_status::Sandboxed && options.disable_sandboxing)) {
+    std::string_view sentence =
+        status == opamroot_status::Not_present
+            ? "Detected that the \"opam root\" package cache is not present."
+        : status == opamroot_status::Missing_repository
+            ? "Detected that the \"opam root\" package cache is missing the VelQ repository."
+            : "Detected that the \"opam root\" package cache is configured for sandboxing.";
+    std::string_view action =
+        status == opamroot_status::Sandboxed ? "Disabling sandboxing" : "Creating it";
+    VELQ_CHECK(verify_git(sentence, "\"opam root\" package cache"));
+    logs::warn("{} {} now. ETA: 10 minutes.", sentence, action);
+    auto config = VELQ_TRY(system_cfg.get());
+    int code = 0;
+    if (status == opamroot_status::Sandboxed)
+      code = VELQ_TRY(turn_off_sandboxing(context));
+    else
+      code = VELQ_TRY(create_opam_root(options.disable_sandboxing, false, opam_root, ocaml_home,
+                                       config, style));
+    if (code != 0) return code;
+  }
+
+  auto switch_state =
+      path::join(path::join(path::join(opam_root, "playground", style), ".opam-switch", style),
+                 "switch-state", style);
+  if (!VELQ_TRY(platform::files::is_regular(switch_state))) {
+    logs::warn(
+        "Detected the global [playground] switch is not present. Creating it now. ETA: 5 "
+        "minutes.");
+    auto config = VELQ_TRY(system_cfg.get());
+    int code = VELQ_TRY(create_playground_switch(config, ocaml_home, opam_root, style));
+    if (code != 0) return code;
+  }
+  return 0;
+}
+
+Result<int> init_nativecode_system(const Init_options& options, const Temp_dir_fn& f_temp_dir,
+                                   const System_cfg_fn& f_system_cfg,
+                                   opam_context::Opam_context& context) {
+  auto work_dir = VELQ_TRY(f_temp_dir());
+  Work_dir_deleter deleter(options.delete_temp_dir ? std::optional(work_dir) : std::nullopt);
+  VELQ_CHECK(platform::files::make_dirs(work_dir, 0755));
+  Lazy_system_cfg system_cfg(f_system_cfg, work_dir);
+  return init_nativecode_system_helper(options, system_cfg, context);
+}
+
+}  // namespace init_system

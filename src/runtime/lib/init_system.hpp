@@ -1,0 +1,140 @@
+// Brings the user's machine into the state the toolchain needs: a recorded
+// Visual Studio installation, a system native-code OCaml compiler, an opam
+// root with the distribution's repository (unsandboxed on request) and the
+// global "playground" switch. Each piece is tested and, where missing,
+// created by one of the extracted embedded scripts.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+#include "runtime/lib/opam_context.hpp"
+#include "runtime/lib/system_config.hpp"
+
+namespace init_system {
+
+using opam_context::SystemConfig;
+
+enum class opamroot_status { Not_present, Missing_repository, Sandboxed, Ready };
+
+// Relative to a Visual Studio installation; all must exist for it to count.
+inline constexpr std::string_view critical_vsstudio_files[] = {"Common7/Tools/VsDevCmd.bat"};
+
+// The scripts, relative to the extracted scripts directory.
+inline constexpr std::string_view vsstudio_script = "cache-vsstudio.bat";
+inline constexpr std::string_view compiler_script = "install-ocaml-compiler.sh";
+inline constexpr std::string_view opam_root_script =
+    "vendor/pkgrt/src/unix/private/init-opam-root.sh";
+inline constexpr std::string_view playground_script = "vendor/pkgrt/src/unix/create-opam-switch.sh";
+
+struct Init_options {
+  bool enable_imprecise_c99_float_ops = false;
+  bool disable_sandboxing = false;
+  // Delete the working directory when the run ends, whatever its outcome.
+  bool delete_temp_dir = false;
+};
+
+using Temp_dir_fn = std::function<base::Result<std::string>()>;
+// Builds the system configuration for a working directory; called at most
+// once per run, and only when a script must run or the opam root be rewritten.
+using System_cfg_fn = std::function<base::Result<SystemConfig>(const std::string& work_dir)>;
+
+// The system configuration of one run, computed on first use.
+class Lazy_system_cfg {
+ public:
+  Lazy_system_cfg(System_cfg_fn make, std::string work_dir)
+      : make_(std::move(make)), work_dir_(std::move(work_dir)) {}
+  base::Result<SystemConfig> get();
+
+ private:
+  System_cfg_fn make_;
+  std::string work_dir_;
+  velq_context::Lazy_value<SystemConfig> value_;
+};
+
+// The whole run: working directory, then the four steps. 0 when the system is
+// ready, 128 + n when a script died from signal n, or an error.
+base::Result<int> init_nativecode_system(
+    const Init_options& options, const Temp_dir_fn& f_temp_dir, const System_cfg_fn& f_system_cfg,
+    opam_context::Opam_context& context = opam_context::process_opam_context());
+
+// The four steps in an existing working directory.
+base::Result<int> init_nativecode_system_helper(const Init_options& options,
+                                                Lazy_system_cfg& system_cfg,
+                                                opam_context::Opam_context& context);
+
+// Runs a script's command line with the inherited environment and streams:
+// 0, 128 + n for signal n, or "<builtin>/<script> exited with error code N".
+base::Result<int> run_command(const std::vector<std::string>& command,
+                              std::string_view script_relpath,
+                              base::PathStyle style = base::host_style);
+
+// Fails, with instructions, when no git is on PATH.
+base::Result<void> verify_git(std::string_view detected_sentence, std::string_view what);
+
+base::Result<bool> is_valid_cached_vsstudio(velq_context::Context& context);
+base::Result<int> create_cached_vsstudio(const SystemConfig& config,
+                                         base::PathStyle style = base::host_style);
+
+// The OCaml home on success, else the exit code of a script ended by a signal.
+using Compiler_outcome = std::variant<std::string, int>;
+base::Result<Compiler_outcome> create_nativecode_compiler(Lazy_system_cfg& system_cfg,
+                                                          bool enable_imprecise_c99_float_ops,
+                                                          velq_context::Context& context);
+base::Result<Compiler_outcome> create_ocaml_home_with_compiler(const SystemConfig& config,
+                                                               bool enable_imprecise_c99_float_ops,
+                                                               velq_context::Context& context);
+
+base::Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context);
+base::Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
+                                   std::string_view ocaml_home, const SystemConfig& config,
+                                   base::PathStyle style = base::host_style);
+// Removes the sandbox wrapper block (LF or CR LF line ends) from the opam
+// root's config; warns instead of claiming success when the hook remains.
+base::Result<int> turn_off_sandboxing(opam_context::Opam_context& context);
+base::Result<int> create_playground_switch(const SystemConfig& config, std::string_view ocaml_home,
+                                           std::string_view opam_root,
+                                           base::PathStyle style = base::host_style);
+
+// The pieces below are pure and exposed for their tests.
+
+// The git commit of the OCaml sources for a compiler version, or the
+// "Only 4.12.1, 4.14.0 and 4.14.2 are supported" error.
+base::Result<std::string> compiler_commit_of(std::string_view ocaml_compiler_version);
+// "git+https://<host>/ocaml/opam-repository.git#<gitref>".
+std::string opam_repository_url();
+// The text with every sandbox wrapper block removed, and how many were.
+struct Unsandboxed {
+  std::string text;
+  int removed = 0;
+};
+Unsandboxed remove_sandbox_wrappers(std::string_view config_text);
+// An opam root's classification from what exists in it.
+opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exists,
+                                   bool repository_archive_exists, std::string_view config_text);
+
+// The command lines: the configuration's env.exe prefix, then the words.
+std::vector<std::string> vsstudio_command(const SystemConfig& config,
+                                          base::PathStyle style = base::host_style);
+std::vector<std::string> compiler_command(const SystemConfig& config, std::string_view commit,
+                                          std::string_view velqhome_dir,
+                                          bool enable_imprecise_c99_float_ops,
+                                          base::PathStyle style = base::host_style);
+std::vector<std::string> opam_root_command(const SystemConfig& config, std::string_view opam_root,
+                                           std::string_view ocaml_home, bool disable_sandboxing,
+                                           bool reinit, base::PathStyle style = base::host_style);
+std::vector<std::string> playground_command(const SystemConfig& config, std::string_view ocaml_home,
+                                            std::string_view opam_root,
+                                            base::PathStyle style = base::host_style);
+
+// Fails when a word handed to the Windows command processor holds a
+// character it would expand or treat as syntax.
+base::Result<void> check_command_processor_words(const std::vector<std::string>& words);
+
+}  // namespace init_system

@@ -1,0 +1,564 @@
+#include "runtime/lib/init_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/strings.hpp"
+#include "log/log.hpp"
+#include "platform/exe_lookup.hpp"
+#include "platform/files.hpp"
+#include "runtime/c_abi/c_abi.hpp"
+#include "runtime/lib/test_host.hpp"
+#include "runtime/lib/velq_config.hpp"
+#include "runtime/scripts/test_trees.hpp"
+#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "test_support.hpp"
+
+namespace init_system {
+namespace {
+
+using base::PathStyle;
+using runtime_test::host_of;
+using runtime_test::Saved_env;
+using runtime_test::Vars;
+namespace path = base::path;
+
+const std::string sandbox_block_lf =
+    "\nwrap-build-commands:\n"
+    "  [\"%{hooks}%/sandbox.sh\" \"build\"] {os = \"linux\" | os = \"macos\"}\n"
+    "wrap-install-commands:\n"
+    "  [\"%{hooks}%/sandbox.sh\" \"install\"] {os = \"linux\" | os = \"macos\"}\n"
+    "wrap-remove-commands:\n"
+    "  [\"%{hooks}%/sandbox.sh\" \"remove\"] {os = \"linux\" | os = \"macos\"}\n";
+const std::string sandbox_block_crlf = base::replace_all(sandbox_block_lf, "\n", "\r\n");
+const std::string config_head = "opam-version: \"2.0\"\nrepositories: \"default\"";
+const std::string config_tail = "default-compiler: []\n";
+
+std::string exists(const std::string& p) {
+  auto r = platform::files::exists(p);
+  return r && *r ? "exists" : "absent";
+}
+
+// A user's machine in a scratch directory: installation home, parent home,
+// opam root, and the scripts directory holding stand-ins for the four
+// scripts, run through a fake MSYS2 whose env records each use.
+class Machine {
+ public:
+  test_support::TempDir dir;
+  const std::string scripts = dir / "work/scripts";
+  const std::string work = dir / "work";
+  const std::string home = dir / "home";
+  const std::string data = dir / "data";
+  const std::string opamroot = dir / "opamroot";
+  const std::string msys2 = dir / "msys64";
+  const std::string log = dir / "log.txt";
+  const std::string control = dir / "control";
+  const std::string path_dir = dir / "path";
+  std::shared_ptr<Vars> vars = std::make_shared<Vars>(Vars{{"XDG_DATA_HOME", data},
+                                                           {"OPAMROOT", opamroot},
+                                                           {"OmbrixOCamlVarsVersion", "2"},
+                                                           {"OmbrixOCamlVersion", "2.1.1"},
+                                                           {"OmbrixOCamlHome", home},
+                                                           {"OmbrixOCamlMSYS2Dir", msys2}});
+  velq_context::Context velq{host_of(vars)};
+  opam_context::Opam_context opam{velq};
+  int cfg_calls = 0;
+
+  void install_scripts() {
+    auto extracted = velq_runtimescripts::extract_trees(
+        runtime_test_trees::init_stubs(), runtime_test_trees::fixture_compiler(), "2.1.1", scripts);
+    ASSERT_TRUE(extracted) << extracted.error().message;
+    test_support::write_file(path::join(msys2, "usr/bin/env"),
+                             "#!/bin/sh\nprintf 'env\\n' >>\"$VELQ_TEST_LOG\"\n"
+                             "exec /usr/bin/env \"$@\"\n",
+                             0755);
+    program(path::join(home, "bin"), "opam");
+    program(path_dir, "git");
+    ASSERT_TRUE(platform::files::make_dirs(control));
+  }
+
+  Saved_env saved{{"VELQ_TEST_LOG", "VELQ_TEST_CONTROL", "PATH"}};
+  void use_test_environment() {
+    ASSERT_TRUE(platform::env::set("VELQ_TEST_LOG", log));
+    ASSERT_TRUE(platform::env::set("VELQ_TEST_CONTROL", control));
+    ASSERT_TRUE(platform::env::set("PATH", path_dir));
+  }
+
+  static void program(const std::string& bin, std::string_view name) {
+    test_support::write_file(path::join(bin, platform::exe_name(name)), "#!/bin/sh\n", 0755);
+  }
+
+  void ready_vsstudio() {
+    const auto vs = dir / "vs";
+    test_support::write_file(path::join(data, "velq/vsstudio.dir.txt"), vs + "\n");
+    test_support::write_file(path::join(vs, "Common7/Tools/VsDevCmd.bat"), "@echo off\n");
+  }
+  void ready_compiler() {
+    program(path::join(home, "bin"), "ocamlc");
+    program(path::join(home, "bin"), "ocamlopt");
+  }
+  void opam_root(const std::string& config, bool repo_dir, bool repo_archive) {
+    test_support::write_file(path::join(opamroot, "config"), config);
+    if (repo_dir) {
+      ASSERT_TRUE(platform::files::make_dirs(path::join(opamroot, "repo/ombrix-2.1.1")));
+    }
+    if (repo_archive)
+      test_support::write_file(path::join(opamroot, "repo/ombrix-2.1.1.tar.gz"), "");
+  }
+  void ready_playground() {
+    test_support::write_file(path::join(opamroot, "playground/.opam-switch/switch-state"), "");
+  }
+  void ready_all() {
+    ready_vsstudio();
+    ready_compiler();
+    opam_root(config_head + "\n" + config_tail, true, false);
+    ready_playground();
+  }
+  void end_with(std::string_view script, std::string_view how) {
+    test_support::write_file(path::join(control, std::string(script) + ".end"),
+                             std::string(how) + "\n");
+  }
+
+  base::Result<int> run(const Init_options& options = {}) {
+    return init_nativecode_system(
+        options, [&]() -> base::Result<std::string> { return work; },
+        [&](const std::string& work_dir) {
+          ++cfg_calls;
+          EXPECT_EQ(work_dir, work);
+          return SystemConfig::create(scripts, velq);
+        },
+        opam);
+  }
+
+  std::vector<std::string> log_lines() const {
+    auto text = platform::files::read(log);
+    if (!text) return {};
+    auto lines = base::split(*text, "\n");
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+  // A stand-in's log line: its path, then each argument in brackets.
+  std::string line(std::string_view relpath, const std::vector<std::string>& words) const {
+    std::string out = path::join(scripts, path::to_native_separators(relpath));
+    for (const auto& w : words) out += " [" + w + "]";
+    return out;
+  }
+
+  std::string abi() const { return *velq_c_probe::c_abi::v3::get_abi_name(); }
+  std::string vsstudio_line() const { return line(vsstudio_script, {"-VelqPath", scripts}); }
+  std::string compiler_line(bool imprecise = false) const {
+    std::vector<std::string> words{scripts, "8eb41f72ded84df884c3671734c947f612091f84", abi(),
+                                   home};
+    if (imprecise) words.push_back("--enable-imprecise-c99-float-ops");
+    return line(compiler_script, words);
+  }
+  // The OCaml home is the installation home after a build in this run, and
+  // the found home in directory form otherwise.
+  std::string opam_root_line(bool disable_sandboxing, bool compiler_found) const {
+    std::vector<std::string> words{"-p", abi(),
+                                   "-o", path::to_dir_path(home),
+                                   "-r", opamroot,
+                                   "-v", compiler_found ? path::to_dir_path(home) : home,
+                                   "-c", opam_repository_url()};
+    if (disable_sandboxing) words.push_back("-x");
+    return line(opam_root_script, words);
+  }
+  std::string playground_line() const {
+    return line(playground_script,
+                {"-p",         abi(),
+                 "-w",         "-n",
+                 "playground", "-y",
+                 "-v",         home,
+                 "-o",         path::to_dir_path(home),
+                 "-r",         opamroot,
+                 "-m",         "conf-withvelq",
+                 "-e",         "PKG_CONFIG_PATH=" + path::join(msys2, "clang64/lib/pkgconfig"),
+                 "-e",         "PKG_CONFIG_SYSTEM_INCLUDE_PATH=",
+                 "-e",         "PKG_CONFIG_SYSTEM_LIBRARY_PATH="});
+  }
+};
+
+// The tests that start the stand-in scripts need a POSIX shell.
+class InitSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (base::host_style == PathStyle::windows)
+      GTEST_SKIP() << "the stand-in scripts and the fake MSYS2 run under /bin/sh";
+    m.install_scripts();
+    m.use_test_environment();
+  }
+  Machine m;
+};
+
+TEST_F(InitSystem, ReadySystemRunsNothing) {
+  for (bool delete_temp_dir : {false, true}) {
+    SCOPED_TRACE(delete_temp_dir ? "deleting the working directory" : "keeping it");
+    m.ready_all();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.run({.delete_temp_dir = delete_temp_dir}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(m.cfg_calls, 0);
+    EXPECT_EQ(m.log_lines(), std::vector<std::string>{});
+    EXPECT_EQ(exists(m.work), delete_temp_dir ? "absent" : "exists");
+    if (delete_temp_dir) m.install_scripts();
+  }
+}
+
+TEST_F(InitSystem, FreshSystemRunsTheFourScriptsInOrder) {
+  struct Case {
+    Init_options options;
+  };
+  const Case cases[] = {
+      {{}},
+      {{.enable_imprecise_c99_float_ops = true, .disable_sandboxing = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.disable_sandboxing ? "with both flags" : "without flags");
+    ASSERT_TRUE(platform::files::remove_tree(m.log));
+    m.cfg_calls = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.run(c.options), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m.log_lines(), (std::vector<std::string>{
+                                 "env", m.vsstudio_line(), "env",
+                                 m.compiler_line(c.options.enable_imprecise_c99_float_ops), "env",
+                                 m.opam_root_line(c.options.disable_sandboxing, false), "env",
+                                 m.playground_line()}));
+    EXPECT_EQ(m.cfg_calls, 1);
+    for (const char* warning :
+         {"Detected that a Visual Studio compatible with VelQ has not been located. Locating "
+          "it now. ETA: 1 minute.",
+          "Detected that the system native code OCaml compiler is not present. Creating it "
+          "now. ETA: 15 minutes.",
+          "Detected that the \"opam root\" package cache is not present. Creating it now. ETA: "
+          "10 minutes.",
+          "Detected the global [playground] switch is not present. Creating it now. ETA: 5 "
+          "minutes."})
+      EXPECT_NE(err.find(warning), std::string::npos) << warning;
+  }
+}
+
+TEST_F(InitSystem, FailingScriptStopsTheSequence) {
+  const std::string_view scripts[] = {vsstudio_script, compiler_script, opam_root_script,
+                                      playground_script};
+  for (std::size_t i = 0; i < std::size(scripts); ++i) {
+    SCOPED_TRACE(scripts[i]);
+    Machine fresh;
+    fresh.install_scripts();
+    fresh.use_test_environment();
+    fresh.end_with(path::basename(scripts[i]), "3");
+    testing::internal::CaptureStderr();
+    auto result = fresh.run();
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
+              "<builtin>/" + std::string(scripts[i]) + " exited with error code 3");
+    EXPECT_EQ(fresh.log_lines().size(), 2 * (i + 1));
+  }
+}
+
+TEST_F(InitSystem, ScriptKilledBySignalEndsTheRunWith128PlusTheSignal) {
+  m.end_with("install-ocaml-compiler.sh", "kill");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(m.run(), 128 + 9);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(m.log_lines(),
+            (std::vector<std::string>{"env", m.vsstudio_line(), "env", m.compiler_line()}));
+}
+
+TEST_F(InitSystem, WorkingDirectoryIsDeletedAlsoOnError) {
+  m.end_with("cache-vsstudio.bat", "5");
+  testing::internal::CaptureStderr();
+  auto result = m.run({.delete_temp_dir = true});
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(exists(m.work), "absent");
+}
+
+TEST_F(InitSystem, GitIsRequiredToCreateTheCompiler) {
+  m.ready_vsstudio();
+  ASSERT_TRUE(platform::files::remove_file(path::join(m.path_dir, "git")));
+  struct Case {
+    bool winget;
+    const char* instruction;
+  };
+  const Case cases[] = {
+      {false, "Download and install Git for Windows from https://gitforwindows.org/."},
+      {true, "Run:\n     winget install Git.Git\n   to install Git for Windows."},
+  };
+  for (const auto& c : cases) {
+    if (c.winget) Machine::program(m.path_dir, "winget");
+    auto result = m.run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
+              "Detected that the system native code OCaml compiler is not present. Ordinarily "
+              "this program would automatically install the system native code OCaml compiler. "
+              "However, the Git source control system is required for automatic installation."
+              "\n\nSOLUTION:\n1. " +
+                  std::string(c.instruction) + "\n2. Re-run this program in a _new_ terminal.");
+    EXPECT_EQ(m.cfg_calls, 0);
+  }
+}
+
+TEST_F(InitSystem, UnsupportedCompilerVersionRunsNoScript) {
+  m.ready_vsstudio();
+  test_support::write_file(path::join(m.scripts, "vendor/velq-compiler/src/version.ocaml.txt"),
+                           "4.13.1");
+  testing::internal::CaptureStderr();
+  auto result = m.run();
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "Only 4.12.1, 4.14.0 and 4.14.2 are supported VelQ versions, not 4.13.1");
+  EXPECT_EQ(m.log_lines(), std::vector<std::string>{});
+}
+
+TEST_F(InitSystem, OcamloptIsLookedForBesideOcamlc) {
+  struct Case {
+    const char* what;
+    const char* home_below_dir;  // the installation home
+    bool ocamlopt_in_bin;
+    bool ocamlopt_on_path;
+    bool builds;
+  };
+  const Case cases[] = {
+      {"both in home/bin", "home", true, false, false},
+      {"usr layout", "x/usr", true, false, false},
+      {"ocamlopt only on PATH", "home", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    t.install_scripts();
+    t.use_test_environment();
+    const std::string home = t.dir / c.home_below_dir;
+    (*t.vars)["OmbrixOCamlHome"] = home;
+    Machine::program(path::join(home, "bin"), "opam");
+    Machine::program(path::join(home, "bin"), "ocamlc");
+    if (c.ocamlopt_in_bin) Machine::program(path::join(home, "bin"), "ocamlopt");
+    if (c.ocamlopt_on_path) Machine::program(t.path_dir, "ocamlopt");
+    t.ready_vsstudio();
+    t.opam_root(config_head + "\n", true, false);
+    t.ready_playground();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.run(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.log_lines().size(), c.builds ? 2u : 0u);
+  }
+}
+
+TEST_F(InitSystem, OpamRootActions) {
+  struct Case {
+    const char* what;
+    std::string config;
+    bool repo;
+    bool disable_sandboxing;
+    std::vector<std::string> (*expected_log)(const Machine&);
+    int cfg_calls;
+    std::string config_after;
+  };
+  const std::string sandboxed = config_head + sandbox_block_lf + config_tail;
+  const std::string clean = config_head + config_tail;
+  const Case cases[] = {
+      {"sandboxed, left alone", sandboxed, true, false,
+       [](const Machine&) { return std::vector<std::string>{}; }, 0, sandboxed},
+      {"sandboxed, unsandboxed in place", sandboxed, true, true,
+       [](const Machine&) { return std::vector<std::string>{}; }, 1, clean},
+      {"sandboxed without repository: recreated with -x", sandboxed, false, true,
+       [](const Machine& m) {
+         return std::vector<std::string>{"env", m.opam_root_line(true, true)};
+       },
+       1, sandboxed},
+      {"missing repository: recreated", clean, false, false,
+       [](const Machine& m) {
+         return std::vector<std::string>{"env", m.opam_root_line(false, true)};
+       },
+       1, clean},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    t.install_scripts();
+    t.use_test_environment();
+    t.ready_vsstudio();
+    t.ready_compiler();
+    t.ready_playground();
+    t.opam_root(c.config, c.repo, false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.run({.disable_sandboxing = c.disable_sandboxing}), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.log_lines(), c.expected_log(t));
+    EXPECT_EQ(t.cfg_calls, c.cfg_calls);
+    EXPECT_EQ(test_support::read_file(path::join(t.opamroot, "config")), c.config_after);
+  }
+}
+
+TEST(InitSystemPure, OpamRootClassification) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> config;
+    bool repo_dir, repo_archive;
+    opamroot_status expected;
+  };
+  const std::string clean = config_head + config_tail;
+  const std::string sandboxed = config_head + sandbox_block_lf + config_tail;
+  const std::string sandboxed_crlf = config_head + sandbox_block_crlf + config_tail;
+  const Case cases[] = {
+      {"no config", std::nullopt, true, true, opamroot_status::Not_present},
+      {"no repository", clean, false, false, opamroot_status::Missing_repository},
+      {"sandboxed without repository", sandboxed, false, false,
+       opamroot_status::Missing_repository},
+      {"repository directory", clean, true, false, opamroot_status::Ready},
+      {"repository archive only", clean, false, true, opamroot_status::Ready},
+      {"sandboxed", sandboxed, true, false, opamroot_status::Sandboxed},
+      {"sandboxed with CR LF", sandboxed_crlf, false, true, opamroot_status::Sandboxed},
+      {"only the hook", "x: \"%{hooks}%/sandbox.sh\"\n", true, false, opamroot_status::Sandboxed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    if (c.config)
+      t.opam_root(*c.config, c.repo_dir, c.repo_archive);
+    else
+      ASSERT_TRUE(platform::files::make_dirs(t.opamroot));
+    EXPECT_EQ(get_opamroot_status(t.opam), c.expected);
+  }
+}
+
+TEST(InitSystemPure, TurnOffSandboxing) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    const char* logged;
+    opamroot_status status_after;
+  };
+  const std::string clean = config_head + config_tail;
+  const std::string odd =
+      config_head + "\nwrap-build-commands: [\"%{hooks}%/sandbox.sh\" \"build\"]\n" + config_tail;
+  const Case cases[] = {
+      {"LF", config_head + sandbox_block_lf + config_tail, clean, "Removed sandbox wrappers from",
+       opamroot_status::Ready},
+      {"CR LF", config_head + sandbox_block_crlf + config_tail, clean,
+       "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"twice", config_head + sandbox_block_lf + sandbox_block_lf + config_tail, clean,
+       "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"hook in another form", odd, odd, "is still configured for sandboxing",
+       opamroot_status::Sandboxed},
+  };
+  const auto level = logs::level();
+  logs::set_level(logs::Level::info);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    t.opam_root(c.before, true, false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(turn_off_sandboxing(t.opam), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.logged), std::string::npos) << err;
+    EXPECT_EQ(test_support::read_file(path::join(t.opamroot, "config")), c.after);
+    EXPECT_EQ(get_opamroot_status(t.opam), c.status_after);
+  }
+  logs::set_level(level);
+}
+
+TEST(InitSystemPure, CompilerPins) {
+  struct Case {
+    const char* version;
+    const char* commit;  // nullptr: unsupported
+  };
+  const Case cases[] = {
+      {"4.14.0", "15553b77175270d987058b386d737ccb939e8d5a"},
+      {"4.12.1", "46c947827ec2f6d6da7fe5e195ae5dda1d2ad0c5"},
+      {"4.14.2", "8eb41f72ded84df884c3671734c947f612091f84"},
+      {"4.14.2 ", nullptr},
+      {"4.14", nullptr},
+      {"4.13.1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    auto commit = compiler_commit_of(c.version);
+    if (c.commit)
+      EXPECT_EQ(commit, c.commit);
+    else
+      EXPECT_EQ(commit.error().message,
+                "Only 4.12.1, 4.14.0 and 4.14.2 are supported VelQ versions, not " +
+                    std::string(c.version));
+  }
+}
+
+TEST(InitSystemPure, WindowsCommandLines) {
+  SystemConfig config;
+  config.scripts_dir = "C:\\t\\scripts";
+  config.env_exe_wrapper = {"C:\\msys64\\usr\\bin\\env.exe"};
+  config.target_abi = "windows_x86_64";
+  config.msys2_dir = "C:\\msys64";
+  config.opam_home = "C:\\VelQ\\";
+  EXPECT_EQ(vsstudio_command(config, PathStyle::windows),
+            (std::vector<std::string>{"C:\\msys64\\usr\\bin\\env.exe",
+                                      "C:\\t\\scripts\\cache-vsstudio.bat", "-VelqPath",
+                                      "C:\\t\\scripts"}));
+  EXPECT_EQ(opam_root_command(config, "C:\\o", "C:\\VelQ\\", false, true, PathStyle::windows),
+            (std::vector<std::string>{
+                "C:\\msys64\\usr\\bin\\env.exe", "/bin/sh",
+                "C:\\t\\scripts\\vendor\\pkgrt\\src\\unix\\private\\init-opam-root.sh", "-p",
+                "windows_x86_64", "-o", "C:\\VelQ\\", "-r", "C:\\o", "-v", "C:\\VelQ\\", "-c",
+                "git+https://" + std::string(velq_config::ocaml_opam_repository_host) +
+                    "/ocaml/opam-repository.git#6c3f73f42890cc19f81eb1dec8023c2cd7b8b5cd",
+                "-i"}));
+  auto playground = playground_command(config, "C:\\VelQ\\", "C:\\o", PathStyle::windows);
+  EXPECT_EQ(playground.at(2), "C:\\t\\scripts\\vendor\\pkgrt\\src\\unix\\create-opam-switch.sh");
+  EXPECT_EQ(playground.back(), "PKG_CONFIG_SYSTEM_LIBRARY_PATH=");
+}
+
+TEST(InitSystemPure, CommandProcessorWords) {
+  struct Case {
+    const char* word;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"C:\\Users\\A B\\AppData\\Local\\Temp\\velq-initsystem-wd-1a2b3c\\scripts", true},
+      {"-VelqPath", true},
+      {"C:\\Users\\%USERNAME%\\x", false},
+      {"C:\\a!b", false},
+      {"C:\\a&calc.exe", false},
+      {"C:\\a^b", false},
+      {"C:\\a|b", false},
+      {"C:\\a>b", false},
+      {"C:\\a\"b", false},
+      {"C:\\a\nb", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(check_command_processor_words({"-VelqPath", c.word}).has_value(), c.accepted);
+  }
+}
+
+TEST(InitSystemPure, RunCommandOutcomes) {
+  if (base::host_style == PathStyle::windows) GTEST_SKIP() << "runs /bin/sh";
+  struct Case {
+    std::vector<std::string> command;
+    PathStyle style;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"/bin/sh", "-c", "exit 0"}, PathStyle::posix, "ok 0"},
+      {{"/bin/sh", "-c", "exit 4"},
+       PathStyle::posix,
+       "error <builtin>/vendor/x/y.sh exited with error code 4"},
+      {{"/bin/sh", "-c", "exit 4"},
+       PathStyle::windows,
+       "error <builtin>\\vendor\\x\\y.sh exited with error code 4"},
+      {{"/bin/sh", "-c", "kill -s TERM $$"}, PathStyle::posix, "ok 143"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.back());
+    auto r = run_command(c.command, "vendor/x/y.sh", c.style);
+    EXPECT_EQ(r ? "ok " + std::to_string(*r) : "error " + r.error().message, c.expected);
+  }
+  auto missing = run_command({"/nonexistent/velq-test-program"}, "x.sh");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message.find("exited with error code"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace init_system

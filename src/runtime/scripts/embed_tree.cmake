@@ -1,0 +1,21 @@
+# velq_embed_tree(OUTPUT <file.cpp> DIRECTORY <dir> NAMESPACE <ns> FUNCTION <fn>)
+# Generates, at build time, a source file that defines
+#   const embedded_tree::Embedded_tree& <ns>::<fn>();
+# holding every file below <dir>. The generator is a CMake script, so it runs
+# on the build machine also when the programs are cross-compiled.
+set(VELQ_EMBED_TREE_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/embed_tree_gen.cmake)
+
+function(velq_embed_tree)
+  cmake_parse_arguments(ARG "" "OUTPUT;DIRECTORY;NAMESPACE;FUNCTION" "" ${ARGN})
+  # The glob is redone when files are added or removed, so the file list and
+  # the dependencies follow the directory.
+  file(GLOB_RECURSE tree_files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${ARG_DIRECTORY}/*)
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DTREE_DIR=${ARG_DIRECTORY} -DOUTPUT=${ARG_OUTPUT}
+            -DNAMESPACE=${ARG_NAMESPACE} -DFUNCTION=${ARG_FUNCTION}
+            -P ${VELQ_EMBED_TREE_GENERATOR}
+    DEPENDS ${tree_files} ${VELQ_EMBED_TREE_GENERATOR}
+    COMMENT "Embedding ${ARG_DIRECTORY} as ${ARG_NAMESPACE}::${ARG_FUNCTION}"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,131 @@
+#include "runtime/scripts/embedded_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/path.hpp"
+#include "platform/digest.hpp"
+#include "platform/files.hpp"
+#include "runtime/scripts/test_trees.hpp"
+#include "runtime/scripts/velq_runtimescripts.hpp"
+
+namespace embedded_tree {
+namespace {
+
+namespace path = base::path;
+
+std::string source(std::string_view relative) {
+  return path::to_native_separators(std::string(VELQ_TEST_SOURCE_DIR) + "/" +
+                                    std::string(relative));
+}
+
+// Every file below `dir`, "/"-separated, as the tree should list them.
+std::vector<std::string> files_below(const std::string& dir, const std::string& prefix = "") {
+  std::vector<std::string> out;
+  auto names = platform::files::list_dir(dir);
+  EXPECT_TRUE(names) << dir;
+  if (!names) return out;
+  for (const auto& name : *names) {
+    auto full = path::join(dir, name);
+    if (*platform::files::is_directory(full)) {
+      for (auto& f : files_below(full, prefix + name + "/")) out.push_back(std::move(f));
+    } else {
+      out.push_back(prefix + name);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Tree_case {
+  const char* name;
+  std::function<const Embedded_tree&()> tree;
+  const char* source_dir;
+};
+
+const Tree_case trees[] = {
+    {"scripts", velq_runtimescripts::velq_scripts, "src/runtime/scripts/files/scripts"},
+    {"compiler", velq_runtimescripts::velq_compiler_src, "src/runtime/scripts/files/compiler"},
+    {"fixture", runtime_test_trees::fixture_scripts, "tests/fixtures/runtime/trees/scripts"},
+    {"init stubs", runtime_test_trees::init_stubs, "tests/fixtures/runtime/init-stubs"},
+};
+
+TEST(EmbeddedTree, HoldsExactlyTheSourceFiles) {
+  for (const auto& t : trees) {
+    SCOPED_TRACE(t.name);
+    const Embedded_tree& tree = t.tree();
+    const std::string dir = source(t.source_dir);
+    auto expected = files_below(dir);
+    ASSERT_EQ(tree.file_list(), expected);
+    for (const auto& file : expected) {
+      SCOPED_TRACE(file);
+      auto content = platform::files::read(path::join(dir, path::to_native_separators(file)));
+      ASSERT_TRUE(content);
+      EXPECT_EQ(tree.read(file), *content);
+      EXPECT_EQ(tree.size(file), content->size());
+      EXPECT_EQ(tree.hash(file), platform::digest::md5_hex(*content));
+      auto chunks = tree.internal().file_chunks(file);
+      ASSERT_TRUE(chunks);
+      EXPECT_EQ(chunks->size(), (content->size() + chunk_size - 1) / chunk_size);
+      for (std::size_t i = 0; i + 1 < chunks->size(); ++i)
+        EXPECT_EQ((*chunks)[i].size(), chunk_size);
+    }
+  }
+}
+
+TEST(EmbeddedTree, LookupForms) {
+  const Embedded_tree& tree = runtime_test_trees::fixture_scripts();
+  const auto content = tree.read("vendor/librt/template.velqroot");
+  ASSERT_TRUE(content);
+  struct Case {
+    const char* path;
+    bool found;
+  };
+  const Case cases[] = {
+      {"vendor/librt/template.velqroot", true},
+      {"/vendor/librt/template.velqroot", true},
+      {"//vendor/librt/template.velqroot", false},
+      {"vendor\\librt\\template.velqroot", false},
+      {"./big.txt", false},
+      {"vendor/librt", false},
+      {"vendor/librt/", false},
+      {"Big.txt", false},
+      {"", false},
+      {"/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(tree.read(c.path).has_value(), c.found);
+    EXPECT_EQ(tree.hash(c.path).has_value(), c.found);
+    EXPECT_EQ(tree.size(c.path).has_value(), c.found);
+    EXPECT_EQ(tree.internal().file_chunks(c.path).has_value(), c.found);
+    if (c.found) {
+      EXPECT_EQ(tree.read(c.path), content);
+    }
+  }
+}
+
+TEST(EmbeddedTree, IdenticalChunksAreStoredOnce) {
+  const Embedded_tree& tree = runtime_test_trees::fixture_scripts();
+  auto big = tree.internal().file_chunks("big.txt");
+  auto copy = tree.internal().file_chunks("copy/big-copy.txt");
+  ASSERT_TRUE(big && copy);
+  ASSERT_EQ(big->size(), 3u);
+  EXPECT_EQ((*big)[0], (*big)[1]);
+  // Same storage, within a file and across files.
+  EXPECT_EQ((*big)[0].data(), (*big)[1].data());
+  for (std::size_t i = 0; i < big->size(); ++i) EXPECT_EQ((*big)[i].data(), (*copy)[i].data());
+  EXPECT_EQ(tree.hash("big.txt"), tree.hash("copy/big-copy.txt"));
+}
+
+TEST(EmbeddedTree, EmptyFileIsPresentWithoutChunks) {
+  const Embedded_tree& tree = runtime_test_trees::fixture_scripts();
+  EXPECT_EQ(tree.read("empty.txt"), "");
+  EXPECT_EQ(tree.size("empty.txt"), 0u);
+  EXPECT_EQ(tree.hash("empty.txt"), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(tree.internal().file_chunks("empty.txt"), std::vector<std::string_view>{});
+}
+
+}  // namespace
+}  // namespace embedded_tree

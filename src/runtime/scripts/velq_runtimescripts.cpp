@@ -1,0 +1,75 @@
+#include "runtime/scripts/velq_runtimescripts.hpp"
+
+#include "base/path.hpp"
+#include "base/strings.hpp"
+#include "log/log.hpp"
+#include "platform/files.hpp"
+
+namespace velq_runtimescripts {
+namespace {
+
+using base::Result;
+namespace path = base::path;
+
+constexpr std::string_view version_key = "velq_root_version=";
+
+Result<void> write_tree(const embedded_tree::Embedded_tree& tree, std::string_view dir,
+                        std::string_view relative_dir) {
+  const auto root = path::normalize(path::join(dir, path::to_native_separators(relative_dir)));
+  for (const auto& file : tree.file_list()) {
+    const auto target = path::join(root, path::to_native_separators(file));
+    // A failure here shows as the write's own error below.
+    (void)platform::files::make_dirs(path::parent(target), 0755);
+    auto content = tree.read(file);
+    logs::debug("[extract_velq_scripts] <{}> {} present={}", relative_dir, file,
+                content.has_value());
+    if (!content) continue;
+    VELQ_CHECK(portable_delete_file(target));
+    VELQ_CHECK(platform::files::write_atomic(target, *content, 0755));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string velqroot_content(std::string_view template_text, std::string_view version) {
+  const std::string text = base::trim(template_text);
+  std::string out;
+  std::size_t from = 0;
+  for (auto at = text.find(version_key); at != std::string::npos;
+       at = text.find(version_key, from)) {
+    out.append(text, from, at - from);
+    out += version_key;
+    out += version;
+    auto eol = text.find('\n', at);
+    from = eol == std::string::npos ? text.size() : eol;
+  }
+  out.append(text, from);
+  return out;
+}
+
+Result<void> portable_delete_file(std::string_view file) {
+  if (!VELQ_TRY(platform::files::is_regular(file))) return {};
+  VELQ_CHECK(platform::files::set_permissions(file, 0644));
+  return platform::files::remove_file(file);
+}
+
+Result<void> extract_trees(const embedded_tree::Embedded_tree& scripts,
+                           const embedded_tree::Embedded_tree& compiler, std::string_view version,
+                           std::string_view dir) {
+  VELQ_CHECK(write_tree(scripts, dir, "."));
+  VELQ_CHECK(write_tree(compiler, dir, compiler_tree_dir));
+  auto template_text = scripts.read(velqroot_template);
+  if (!template_text) return base::failf("Could not read the VelQ script {}", velqroot_template);
+  auto content = velqroot_content(*template_text, version);
+  std::string shown = ".velqroot:";
+  for (const auto& line : base::split(content, "\n")) shown += "\n  " + line;
+  logs::debug("{}", shown);
+  return platform::files::write_atomic(path::join(dir, ".velqroot"), content, 0644);
+}
+
+Result<void> extract_velq_scripts(std::string_view version, std::string_view dir) {
+  return extract_trees(velq_scripts(), velq_compiler_src(), version, dir);
+}
+
+}  // namespace velq_runtimescripts

@@ -1,0 +1,143 @@
+#include "runtime/scripts/velq_runtimescripts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/path.hpp"
+#include "platform/files.hpp"
+#include "runtime/scripts/test_trees.hpp"
+#include "test_support.hpp"
+
+namespace velq_runtimescripts {
+namespace {
+
+namespace path = base::path;
+using runtime_test_trees::fixture_compiler;
+using runtime_test_trees::fixture_scripts;
+
+bool posix() { return base::host_style == base::PathStyle::posix; }
+
+std::string at(const std::string& dir, std::string_view relative) {
+  return path::join(dir, path::to_native_separators(relative));
+}
+
+std::string state(const std::string& p) {
+  if (*platform::files::is_directory(p)) return "directory";
+  if (!*platform::files::is_regular(p)) return "absent";
+  return "file " + test_support::read_file(p);
+}
+
+// Every file of both trees is where the layout puts it, with its content.
+void expect_layout(const embedded_tree::Embedded_tree& scripts,
+                   const embedded_tree::Embedded_tree& compiler, const std::string& dir) {
+  for (const auto& file : scripts.file_list()) {
+    EXPECT_EQ(state(at(dir, file)), "file " + *scripts.read(file)) << file;
+    if (posix()) {
+      EXPECT_EQ(platform::files::permissions(at(dir, file)), 0755u) << file;
+    }
+  }
+  for (const auto& file : compiler.file_list())
+    EXPECT_EQ(state(at(dir, std::string(compiler_tree_dir) + "/" + file)),
+              "file " + *compiler.read(file))
+        << file;
+  if (posix()) {
+    EXPECT_EQ(platform::files::permissions(at(dir, ".velqroot")), 0644u);
+  }
+}
+
+TEST(Extraction, RealTreesWithTheMarker) {
+  test_support::TempDir dir;
+  const std::string target = dir / "scripts";
+  ASSERT_TRUE(extract_velq_scripts("2.1.1", target));
+  expect_layout(velq_scripts(), velq_compiler_src(), target);
+  EXPECT_EQ(test_support::read_file(at(target, ".velqroot")), "velq_root_version=2.1.1");
+  EXPECT_EQ(test_support::read_file(at(target, "vendor/velq-compiler/src/version.ocaml.txt")),
+            "4.14.2");
+}
+
+TEST(Extraction, MarkerFromAMultiLineTemplate) {
+  test_support::TempDir dir;
+  ASSERT_TRUE(extract_trees(fixture_scripts(), fixture_compiler(), "9.9.9", dir.path()));
+  expect_layout(fixture_scripts(), fixture_compiler(), dir.path());
+  EXPECT_EQ(test_support::read_file(dir / ".velqroot"),
+            "# marker of an extracted scripts directory\nvelq_root_version=9.9.9\n"
+            "other_setting=yes");
+}
+
+TEST(Extraction, OverAnEarlierReadOnlyExtraction) {
+  test_support::TempDir dir;
+  ASSERT_TRUE(extract_trees(fixture_scripts(), fixture_compiler(), "2.1.1", dir.path()));
+  test_support::write_file(dir / "big.txt", "changed");
+  test_support::write_file(dir / "not-in-the-tree.txt", "kept");
+  for (const auto& file : fixture_scripts().file_list())
+    ASSERT_TRUE(platform::files::set_permissions(at(dir.path(), file), 0444));
+  ASSERT_TRUE(platform::files::set_permissions(dir / ".velqroot", 0444));
+  auto again = extract_trees(fixture_scripts(), fixture_compiler(), "9.9.9", dir.path());
+  ASSERT_TRUE(again) << again.error().message;
+  expect_layout(fixture_scripts(), fixture_compiler(), dir.path());
+  EXPECT_NE(test_support::read_file(dir / ".velqroot").find("velq_root_version=9.9.9"),
+            std::string::npos);
+  EXPECT_EQ(state(dir / "not-in-the-tree.txt"), "file kept");
+}
+
+TEST(Extraction, DirectoryWhereAFileBelongsStopsIt) {
+  test_support::TempDir dir;
+  // "copy/big-copy.txt" comes second in the list; the files after it and the
+  // marker are not written.
+  test_support::write_file(dir / "copy/big-copy.txt/inside", "x");
+  auto result = extract_trees(fixture_scripts(), fixture_compiler(), "2.1.1", dir.path());
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().message.find(at(dir.path(), "copy/big-copy.txt")), std::string::npos)
+      << result.error().message;
+  EXPECT_EQ(state(dir / "big.txt"), "file " + *fixture_scripts().read("big.txt"));
+  EXPECT_EQ(state(dir / "copy/big-copy.txt"), "directory");
+  EXPECT_EQ(state(dir / "run.sh"), "absent");
+  EXPECT_EQ(state(dir / "vendor/velq-compiler/META"), "absent");
+  EXPECT_EQ(state(dir / ".velqroot"), "absent");
+}
+
+TEST(Extraction, MissingTemplate) {
+  test_support::TempDir dir;
+  auto result = extract_trees(runtime_test_trees::fixture_without_template(), fixture_compiler(),
+                              "2.1.1", dir.path());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "Could not read the VelQ script vendor/librt/template.velqroot");
+  EXPECT_EQ(state(dir / "z/two.txt"), "file two\n");
+  EXPECT_EQ(state(dir / "vendor/velq-compiler/META"), "file " + *fixture_compiler().read("META"));
+  EXPECT_EQ(state(dir / ".velqroot"), "absent");
+}
+
+TEST(Velqroot, ContentFromTheTemplate) {
+  struct Case {
+    const char* template_text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"velq_root_version=2.1.1\n", "velq_root_version=9.9.9"},
+      {"  velq_root_version=old stuff\r\nnext=1\n", "velq_root_version=9.9.9\nnext=1"},
+      {"a=1\nvelq_root_version=x\nvelq_root_version=y",
+       "a=1\nvelq_root_version=9.9.9\n"
+       "velq_root_version=9.9.9"},
+      {"# velq_root_version=x\n", "# velq_root_version=9.9.9"},
+      {"no key\n", "no key"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.template_text);
+    EXPECT_EQ(velqroot_content(c.template_text, "9.9.9"), c.expected);
+  }
+}
+
+TEST(PortableDeleteFile, OnlyRegularFiles) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "ro.txt", "x", 0444);
+  ASSERT_TRUE(platform::files::make_dirs(dir / "sub"));
+  EXPECT_TRUE(portable_delete_file(dir / "ro.txt"));
+  EXPECT_EQ(state(dir / "ro.txt"), "absent");
+  EXPECT_TRUE(portable_delete_file(dir / "missing.txt"));
+  EXPECT_TRUE(portable_delete_file(dir / "sub"));
+  EXPECT_EQ(state(dir / "sub"), "directory");
+}
+
+}  // namespace
+}  // namespace velq_runtimescripts
