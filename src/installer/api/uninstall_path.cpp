@@ -1,0 +1,187 @@
+#include "uninstall_path.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/pretty.hpp"
+#include "base/strings.hpp"
+#include "chmod_readwrite.hpp"
+#include "dos2unix.hpp"
+#include "fatal_exit.hpp"
+#include "log/log.hpp"
+#include "log/style.hpp"
+#include "platform/env.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "platform/temp.hpp"
+
+namespace velq_install_api {
+
+namespace {
+
+constexpr double retry_interval_seconds = 5.0;
+
+// The style helpers of the logger have no background colours; these two
+// notices need black behind them.
+std::string ansi_wrap(std::string_view text, std::string_view sgr) {
+  if (!logs::style::is_ansi(logs::style::Stream::err)) return std::string(text);
+  return fmt::format("\x1b[{}m{}\x1b[0m", sgr, text);
+}
+
+// The captured output on the lines after a message.
+std::string with_output(std::string message, const std::string& output) {
+  if (!output.empty()) message += "\n" + dos2unix(output);
+  return message;
+}
+
+void print_stuck_notice(std::string_view path, double elapsed, double max_wait,
+                        const std::string& output) {
+  std::string detail;
+  for (const std::string& line : base::split(dos2unix(output), "\n")) {
+    if (!detail.empty()) detail += "\n  ";
+    detail += line;
+  }
+  std::string text = "\n";
+  text += fmt::format("Stuck during uninstallation of {}\n", path);
+  text += fmt::format("Waited already {:5.1f} seconds; will wait at most {:5.1f} seconds.\n",
+                      elapsed, max_wait);
+  text += styled_stuck_info("Please stop and exit the program:") + "\n";
+  text += "  " + styled_stuck_detail(detail) + "\n";
+  std::fflush(stdout);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+// The text the command processor gets between double quotes; backslashes
+// before the closing quote are doubled as the Windows quoting rules want.
+std::string quote_for_batch(std::string_view path) {
+  std::string inner = base::replace_all(path, "%", "%%");
+  std::size_t trailing = 0;
+  while (trailing < inner.size() && inner[inner.size() - 1 - trailing] == '\\') ++trailing;
+  inner.append(trailing, '\\');
+  return "\"" + inner + "\"";
+}
+
+[[noreturn]] void uninstall_failed(std::string_view id, std::string_view what,
+                                   std::string_view path, const base::Error& error) {
+  base::Pretty p;
+  p.open(base::Pretty::Box::hov)
+      .text(what)
+      .brk()
+      .text(path)
+      .brk()
+      .text("could not be uninstalled due to: " + error.message)
+      .close();
+  fatal_exit(id, p.finish());
+}
+
+enum class Kind { directory, file };
+
+void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view path,
+                            double max_wait_seconds, const Removal_clock& clock) {
+  const auto present = platform::files::exists(path);
+  if (!present) fatal_exit(id, present.error().message);
+  if (!*present) return;
+  const bool dir = kind == Kind::directory;
+  logs::info("Uninstalling {}: {}", dir ? "directory" : "file", path);
+  const auto writable =
+      dir ? chmod_plus_readwrite_dir(id, path) : chmod_plus_readwrite_path(id, path);
+  if (!writable) fatal_exit(id, writable.error().message);
+
+  const auto comspec = platform::env::get("COMSPEC");
+  base::Result<void> removed;
+  if (comspec && !comspec->empty())
+    removed = delete_path_on_windows(id, path, max_wait_seconds, *comspec, dir ? "rd" : "del",
+                                     dir ? "/s /q" : "/f /q", clock);
+  else
+    removed = dir ? platform::files::remove_tree(path) : platform::files::remove_file(path);
+  if (!removed) uninstall_failed(id, dir ? "The directory" : "The file", path, removed.error());
+}
+
+}  // namespace
+
+const Removal_clock& system_removal_clock() {
+  static const Removal_clock clock{
+      [] {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+      },
+      [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
+  };
+  return clock;
+}
+
+std::string styled_stuck_info(std::string_view text) { return ansi_wrap(text, "1;40;35"); }
+std::string styled_stuck_detail(std::string_view text) { return ansi_wrap(text, "4;1;40;31"); }
+
+base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
+                                             std::string_view path) {
+  if (path.find_first_of("\"!\r\n") != std::string_view::npos)
+    return base::failf(
+        "The path {} cannot be removed through the command processor because it holds a "
+        "double quote, an exclamation mark or a line break",
+        path);
+  return "@" + std::string(command) + " " + std::string(options) + " " + quote_for_batch(path);
+}
+
+base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
+                                          double max_wait_seconds, std::string_view comspec,
+                                          std::string_view command, std::string_view options,
+                                          const Removal_clock& clock) {
+  const std::string line = VELQ_TRY(removal_batch_line(command, options, path));
+  const auto batch = platform::temp::make_file("delpath_%s.bat");
+  if (!batch) fatal_exit(id, batch.error().message);
+  if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)
+    fatal_exit(id, written.error().message);
+
+  const double start = std::floor(clock.now_seconds());
+  platform::process::Options run_options;
+  run_options.capture_stdout = true;
+  for (;;) {
+    const auto run = platform::process::run({std::string(comspec), "/c", *batch}, run_options);
+    if (const auto* no = std::get_if<platform::process::Could_not_start>(&run.outcome))
+      return base::fail(no->reason);
+    const std::string output = base::trim(run.output);
+    if (const auto* sig = std::get_if<platform::process::Signalled>(&run.outcome))
+      return base::fail(with_output(
+          fmt::format("The DOS command DOS '{}' was killed by signal {}.", line, sig->signal),
+          output));
+    const int code = std::get<platform::process::Exited>(run.outcome).code;
+    if (code != 0)
+      return base::fail(with_output(
+          fmt::format("The DOS command DOS '{}' exited with exit code {}.", line, code), output));
+
+    std::string problem = output;
+    if (problem.empty()) {
+      // The command processor can end with 0 and print nothing although the
+      // removal did not happen; only the path's absence counts as done.
+      const bool still_there =
+          VELQ_TRY(platform::files::exists(path)) || VELQ_TRY(platform::files::is_symlink(path));
+      if (!still_there) return {};
+      problem = "The removal command reported success but the path is still there.";
+    }
+    const double elapsed = clock.now_seconds() - start;
+    if (elapsed > max_wait_seconds)
+      return base::fail(
+          with_output(fmt::format("The DOS command '{}' did not succeed.", line), problem));
+    print_stuck_notice(path, elapsed, max_wait_seconds, problem);
+    clock.sleep_seconds(retry_interval_seconds);
+  }
+}
+
+void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
+                                      double max_wait_seconds, const Removal_clock& clock) {
+  uninstall_onerror_exit(Kind::directory, id, dir, max_wait_seconds, clock);
+}
+
+void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
+                                 double max_wait_seconds, const Removal_clock& clock) {
+  uninstall_onerror_exit(Kind::file, id, file, max_wait_seconds, clock);
+}
+
+}  // namespace velq_install_api

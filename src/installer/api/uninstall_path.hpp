@@ -1,0 +1,57 @@
+// Removing installed files and directory trees that other programs may
+// still hold open: through the Windows command processor, retried every 5
+// seconds with a notice to the user until a time limit has passed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velq_install_api {
+
+// The time source and the wait of the retry loop; tests pass a fake one so
+// that nothing sleeps.
+struct Removal_clock {
+  std::function<double()> now_seconds;
+  std::function<void(double seconds)> sleep_seconds;
+};
+const Removal_clock& system_removal_clock();
+
+// Text on standard error: bold, magenta on black / underlined, bold, red on
+// black, when standard error is styled.
+std::string styled_stuck_info(std::string_view text);
+std::string styled_stuck_detail(std::string_view text);
+
+// The batch file's one line: "@<command> <options> \"<path>\"", with every
+// "%" doubled so the command processor cannot expand it. A path holding a
+// double quote, "!", a carriage return or a line feed could change what the
+// command deletes and is refused.
+base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
+                                             std::string_view path);
+
+// Runs "<comspec> /c delpath_XXXXXX.bat" until the command processor ends
+// with 0, prints nothing and the path is gone. Printed output (files in use)
+// or a path still present is retried every 5 seconds after a notice on
+// standard error, until more than `max_wait_seconds` have passed. A batch
+// file that cannot be made is reported under `id` and ends the process with
+// 20; it is removed when the program exits.
+base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
+                                          double max_wait_seconds, std::string_view comspec,
+                                          std::string_view command, std::string_view options,
+                                          const Removal_clock& clock = system_removal_clock());
+
+// Removes the tree when it exists: owner read/write bits first, then through
+// COMSPEC ("rd /s /q") when it is set and not empty, else directly. Any
+// failure is reported under `id` and ends the process with 20.
+void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
+                                      double max_wait_seconds,
+                                      const Removal_clock& clock = system_removal_clock());
+
+// The same for one file ("del /f /q").
+void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
+                                 double max_wait_seconds,
+                                 const Removal_clock& clock = system_removal_clock());
+
+}  // namespace velq_install_api
