@@ -28,6 +28,8 @@ const char* sgr_code(Attr attr) {
       return "35";
     case Attr::cyan:
       return "36";
+    case Attr::bg_black:
+      return "40";
   }
   return "0";
 }

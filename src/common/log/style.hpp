@@ -9,7 +9,7 @@
 namespace logs::style {
 
 enum class Stream { out, err };
-enum class Attr { bold, underline, red, green, yellow, blue, magenta, cyan };
+enum class Attr { bold, underline, red, green, yellow, blue, magenta, cyan, bg_black };
 // "--color=WHEN": auto styles a stream only when it is a terminal and TERM
 // allows it.
 enum class Choice { auto_, always, never };

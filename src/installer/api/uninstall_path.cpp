@@ -26,13 +26,6 @@ namespace {
 
 constexpr double retry_interval_seconds = 5.0;
 
-// The style helpers of the logger have no background colours; these two
-// notices need black behind them.
-std::string ansi_wrap(std::string_view text, std::string_view sgr) {
-  if (!logs::style::is_ansi(logs::style::Stream::err)) return std::string(text);
-  return fmt::format("\x1b[{}m{}\x1b[0m", sgr, text);
-}
-
 // The captured output on the lines after a message.
 std::string with_output(std::string message, const std::string& output) {
   if (!output.empty()) message += "\n" + dos2unix(output);
@@ -116,8 +109,16 @@ const Removal_clock& system_removal_clock() {
   return clock;
 }
 
-std::string styled_stuck_info(std::string_view text) { return ansi_wrap(text, "1;40;35"); }
-std::string styled_stuck_detail(std::string_view text) { return ansi_wrap(text, "4;1;40;31"); }
+std::string styled_stuck_info(std::string_view text) {
+  using logs::style::Attr;
+  return logs::style::styled(logs::style::Stream::err, text,
+                             {Attr::bold, Attr::bg_black, Attr::magenta});
+}
+std::string styled_stuck_detail(std::string_view text) {
+  using logs::style::Attr;
+  return logs::style::styled(logs::style::Stream::err, text,
+                             {Attr::underline, Attr::bold, Attr::bg_black, Attr::red});
+}
 
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
                                              std::string_view path) {
