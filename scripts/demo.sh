@@ -13,3 +13,8 @@ trap 'rm -rf "$demo"' EXIT
 
 echo "== velq-confdir (ProgramData=C:\\ProgramData)"
 ProgramData='C:\ProgramData' "$bin/velq-confdir"
+
+echo "== velq version"
+"$bin/velq" version
+echo "== velq --help"
+"$bin/velq" --help

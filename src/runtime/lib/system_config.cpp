@@ -38,7 +38,12 @@ Result<SystemConfig> SystemConfig::create(std::string_view scripts_dir,
   config.ocaml_compiler_version = base::trim(VELQ_TRY(platform::files::read(version_file)));
   config.env_exe_wrapper = VELQ_TRY(velq_environment::env_exe_wrapper(context));
   config.target_abi = VELQ_TRY(velq_c_probe::c_abi::v3::get_abi_name());
-  config.msys2_dir = VELQ_TRY(context.get_msys2_dir());
+  // MSYS2 is required only on targets whose scripts run in its shell; other
+  // targets run them under their own /bin/sh and need no MSYS2 directory.
+  if (velq_environment::msys2_flavour(config.target_abi))
+    config.msys2_dir = VELQ_TRY(context.get_msys2_dir());
+  else
+    config.msys2_dir = VELQ_TRY(context.get_msys2_dir_opt());
   config.velqhome_dir = VELQ_TRY(context.get_velqhome_dir_or_default());
   auto bin = path::join(config.velqhome_dir, "bin", style);
   if (!platform::find_executable_in_dir(bin, "opam"))

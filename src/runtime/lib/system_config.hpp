@@ -36,8 +36,9 @@ struct SystemConfig {
   static base::Result<std::optional<std::string>> find_ocaml_home(
       velq_context::Context& context = velq_context::process_context());
   // Builds the record for the scripts extracted into `scripts_dir`. The first
-  // error ends it: the compiler version file, env.exe, the MSYS2 directory,
-  // the installation home, then opam in the installation home's bin.
+  // error ends it: the compiler version file, env.exe, the MSYS2 directory
+  // (required only for a target with an MSYS2 flavour), the installation
+  // home, then opam in the installation home's bin.
   static base::Result<SystemConfig> create(
       std::string_view scripts_dir,
       velq_context::Context& context = velq_context::process_context());

@@ -5,6 +5,7 @@
 #include "platform/exe_lookup.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/test_host.hpp"
+#include "runtime/lib/velq_environment.hpp"
 #include "test_support.hpp"
 
 namespace opam_context {
@@ -83,10 +84,15 @@ TEST(SystemConfig, ErrorsInTheirOrder) {
     bool version_file, msys2, opam, ocamlc;
     std::string error;  // empty: success
   };
+  // Only a target whose scripts run in MSYS2's shell needs an MSYS2 directory.
+  const bool needs_msys2 =
+      velq_environment::msys2_flavour(*velq_c_probe::c_abi::v3::get_abi_name()).has_value();
   const Case cases[] = {
       {"no version file, nothing else", false, false, false, false, "cannot read"},
       {"no MSYS2 directory", true, false, false, false,
-       "No OmbrixOCamlMSYS2Dir in velqvars-v2.sexp"},
+       needs_msys2 ? "No OmbrixOCamlMSYS2Dir in velqvars-v2.sexp" : "opam: no such command in "},
+      {"no MSYS2 directory, opam there", true, false, true, false,
+       needs_msys2 ? "No OmbrixOCamlMSYS2Dir in velqvars-v2.sexp" : ""},
       {"no opam", true, true, false, true, "opam: no such command in "},
       {"no compiler yet", true, true, true, false, ""},
   };
@@ -102,6 +108,10 @@ TEST(SystemConfig, ErrorsInTheirOrder) {
     if (c.error.empty()) {
       ASSERT_TRUE(config) << config.error().message;
       EXPECT_EQ(config->ocaml_home, std::nullopt);
+      if (!c.msys2) {
+        EXPECT_EQ(config->msys2_dir, std::nullopt);
+        EXPECT_TRUE(config->env_exe_wrapper.empty());
+      }
       continue;
     }
     ASSERT_FALSE(config);

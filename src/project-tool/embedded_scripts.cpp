@@ -1,0 +1,11 @@
+#include "project-tool/embedded_scripts.hpp"
+
+#include "runtime/scripts/velq_runtimescripts.hpp"
+
+namespace embedded_scripts {
+
+Trees trees() {
+  return {velq_runtimescripts::velq_scripts(), velq_runtimescripts::velq_compiler_src()};
+}
+
+}  // namespace embedded_scripts

@@ -1,0 +1,13 @@
+// The program entry of velq: evaluates the command group against the command
+// line and ends with the evaluation's exit code.
+#include "cli/cli.hpp"
+#include "log/log.hpp"
+#include "project-tool/velq_exe_lib.hpp"
+#include "startup/startup.hpp"
+
+int main(int argc, char** argv) {
+  auto args = startup::start(argc, argv);
+  // Nothing is logged until a command's set-up chooses the level.
+  logs::set_level(std::nullopt);
+  startup::run_main([&] { return cli::eval(velq_exe_lib::main_cmd(), args); });
+}
