@@ -2,6 +2,7 @@
 // variable stands in for the Windows known folder.
 #include <gtest/gtest.h>
 
+#include "platform/env.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -70,6 +71,11 @@ TEST_F(Confdir, WindowsKnownFolder) {
               r.out.ends_with("\\OmbrixOCaml\\conf\r\n"))
       << r.out;
   EXPECT_EQ(r.err, "");
+  // Windows (and wine) also name the known folder in the ProgramData
+  // variable of a user's session: C:\ProgramData on a standard system.
+  const auto folder = platform::env::get("ProgramData");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(r.out.substr(0, r.out.find_first_of("\r\n")), *folder + "\\OmbrixOCaml\\conf");
   auto with_args = run({"--help", "extra arg"}, std::nullopt);
   EXPECT_EQ(with_args.exit_code, 0);
   EXPECT_EQ(with_args.out, r.out);

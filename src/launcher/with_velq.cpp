@@ -1,0 +1,112 @@
+#include "launcher/with_velq.hpp"
+
+#include <fmt/format.h>
+
+#include "launcher/cmdline.hpp"
+#include "launcher/compiler_cache.hpp"
+#include "launcher/env_access.hpp"
+#include "launcher/pathlike.hpp"
+#include "launcher/short_temp.hpp"
+#include "log/style.hpp"
+#include "platform/cmdline_quote.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "runtime/c_abi/c_abi.hpp"
+#include "runtime/lib/velq_context.hpp"
+#include "runtime/lib/velq_environment.hpp"
+#include "runtime/lib/velq_runtimelib.hpp"
+#include "startup/exit_codes.hpp"
+#include "startup/startup.hpp"
+
+namespace with_velq {
+namespace {
+
+constexpr std::string_view trace_variable = "VELQ_BUILD_TRACE";
+constexpr std::string_view trace_level_variable = "VELQ_BUILD_TRACE_LEVEL";
+
+std::string render_environment(const base::EnvMap& env) {
+  std::string out;
+  for (const auto& [name, value] : env.entries()) out += fmt::format("\n{}={}", name, value);
+  return out;
+}
+
+// Runs the child with our streams and ends the process the way it ended.
+base::Result<void> run_child(const std::vector<std::string>& command) {
+  platform::process::Options options;
+  // An interactive toplevel owns the terminal: its interrupt is for the
+  // child, and we end with whatever the child makes of it.
+  options.ignore_interrupts = true;
+  auto run = platform::process::run(command, options);
+  if (auto* failed = std::get_if<platform::process::Could_not_start>(&run.outcome))
+    return base::fail(failed->reason);
+  startup::exit(*platform::process::exit_code_of(run.outcome));
+}
+
+}  // namespace
+
+Trace_level trace_level(bool nested, const std::optional<std::string>& trace,
+                        const std::optional<std::string>& trace_level_text) {
+  if (nested) return {logs::Level::error, std::nullopt};
+  if (trace.value_or("OFF") != "ON") return {logs::Level::warning, std::nullopt};
+  std::int64_t n = 0;
+  std::optional<std::string> parse_error;
+  if (trace_level_text) {
+    auto parsed = velq_runtimelib::int_parser(*trace_level_text);
+    if (parsed)
+      n = *parsed;
+    else
+      parse_error = fmt::format("{}: {}", trace_level_variable, parsed.error().message);
+  }
+  return {n >= 2 ? logs::Level::debug : logs::Level::info, parse_error};
+}
+
+std::string choose_target_abi(std::string_view builtin,
+                              const std::optional<std::string>& override_abi) {
+  return override_abi ? *override_abi : std::string(builtin);
+}
+
+base::Result<void> main_with_result(const std::vector<std::string>& argv,
+                                    std::string_view crossplatfuncs) {
+  Env& env = process_env();
+  const bool nested = VELQ_TRY(velq_environment::mark_velq_mutating_ancestor_process());
+
+  logs::style::apply(logs::style::Choice::auto_);
+  auto level = trace_level(nested, env.get(trace_variable), env.get(trace_level_variable));
+  logs::set_level(level.level);
+  if (level.parse_error) logs::err("{}", *level.parse_error);
+
+  const std::string version = VELQ_TRY(velq_context::get_velqversion_or_default());
+  const auto mode = VELQ_TRY(velq_context::get_velqmode_or_default());
+  const std::string target_abi = choose_target_abi(
+      VELQ_TRY(velq_c_probe::c_abi::v3::get_abi_name()), env.get("VELQ_TARGET_PLATFORM_OVERRIDE"));
+  const bool native = mode == velq_context::Velqmode::Nativecode;
+
+  if (!nested) VELQ_CHECK(env.set("VELQ_TARGET_ABI", target_abi));
+  if (native) VELQ_CHECK(velq_environment::set_msys2_entries(nested, target_abi));
+  if (!nested) {
+    auto keys = VELQ_TRY(set_tempvar_entries({target_abi, version}));
+    if (native) VELQ_CHECK(set_msvc_entries(keys, crossplatfuncs));
+    VELQ_CHECK(set_3p_prefix_entries());
+    VELQ_CHECK(set_3p_program_entries());
+  }
+
+  auto command = VELQ_TRY(cmdline::create_and_setenv_if_necessary(nested, argv));
+
+  if (!nested) {
+    VELQ_CHECK(env.unset(trace_variable));
+    VELQ_CHECK(env.unset(trace_level_variable));
+  }
+
+  const base::EnvMap environment = env.snapshot();
+  const std::string cwd = VELQ_TRY(platform::files::current_dir());
+  if (logs::enabled(logs::Level::debug))
+    logs::debug("Environment:{}", render_environment(environment));
+  logs::debug("Current directory: {}", cwd);
+  if (auto home = VELQ_TRY(velq_context::get_velqhome_dir_opt()))
+    logs::debug("VelQ home directory: {}", *home);
+
+  logs::info("Running command: {}", platform::build_windows_command_line(command));
+  return run_child(command);
+}
+
+}  // namespace with_velq

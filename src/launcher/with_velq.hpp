@@ -1,0 +1,36 @@
+// The launcher's main sequence: nesting guard, logging, installation
+// context, the environment steps in their fixed order, the child command,
+// and the launcher's end with the child's exit code.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "log/log.hpp"
+
+namespace with_velq {
+
+// The log level of a run, and the error line to log when
+// VELQ_BUILD_TRACE_LEVEL had to be read and did not parse.
+struct Trace_level {
+  logs::Level level;
+  std::optional<std::string> parse_error;
+};
+// Error when nested; else Info for VELQ_BUILD_TRACE exactly "ON" (Debug when
+// VELQ_BUILD_TRACE_LEVEL is 2 or more), Warning otherwise.
+Trace_level trace_level(bool nested, const std::optional<std::string>& trace,
+                        const std::optional<std::string>& trace_level_text);
+
+// VELQ_TARGET_PLATFORM_OVERRIDE when set (even empty), else the built-in name.
+std::string choose_target_abi(std::string_view builtin,
+                              const std::optional<std::string>& override_abi);
+
+// The whole sequence. It ends the process with the child's exit code (128 +
+// signal when the child was killed) and returns only with an error.
+base::Result<void> main_with_result(const std::vector<std::string>& argv,
+                                    std::string_view crossplatfuncs);
+
+}  // namespace with_velq

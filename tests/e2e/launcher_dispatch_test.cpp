@@ -1,0 +1,255 @@
+// with-velq under its own name and under tool names: the child command of
+// each dispatch shape, the banner, bytecode tools behind a real ocamlrun,
+// and the first-use system initialisation.
+#include <gtest/gtest.h>
+
+#include "base/path.hpp"
+#include "launcher_fixture.hpp"
+#include "platform/exe_lookup.hpp"
+#include "platform/file_copy.hpp"
+#include "platform/files.hpp"
+
+namespace launcher_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+using LauncherDispatch = Program_test;
+
+// The banner of this build's version, up to the web addresses.
+const std::string banner_line1 =
+    "VelQ 2.1.1: Open source. Full-stack OCaml." + std::string(13, ' ');
+const std::string banner_line2 =
+    "\nKorvo: 30 day risk free. C/C++/Java/Swift and OCaml." + std::string(3, ' ');
+
+TEST_F(LauncherDispatch, OwnNameRunsTheArgumentsBehindEnv) {
+  for (const char* name : {"with-velq", "WITH-VELQ.EXE", "with_velq", "with-v~1"}) {
+    SCOPED_TRACE(name);
+    Installation inst(Options().not_ready());
+    auto launcher = inst.shim("bin", name, false);
+    auto run = inst.run({launcher, "sh", "-c", "exit 5"});
+    EXPECT_EQ(run.exit_code, 5) << run.err;
+    // No lookup, no tool environment, no system initialisation.
+    EXPECT_EQ(inst.log("env"), Lines{"env [sh] [-c] [exit 5]"});
+  }
+  Installation inst;
+  auto launcher = inst.shim("bin", "with-velq", false);
+  auto run = inst.run({launcher});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(inst.log("env"), Lines{"env"});
+  EXPECT_TRUE(contains(run.out, "VELQ_TARGET_ABI=windows_x86_64\n")) << run.out;
+}
+
+TEST_F(LauncherDispatch, OpamPassThroughShapesRunOpamDirectly) {
+  struct Case {
+    std::vector<std::string> args;
+    bool pass_through;
+  };
+  const Case cases[] = {
+      {{"--version"}, true},
+      {{"--version", "--verbose"}, false},
+      {{"var", "prefix"}, true},
+      {{"env"}, true},
+      {{"Env"}, false},
+      {{"switch"}, true},
+      {{"switch", "--help"}, true},
+      {{"switch", "--"}, false},
+      {{"switch", "-h"}, false},
+      {{"switch", "list", "--short"}, true},
+      {{"install", "dune"}, false},
+  };
+  for (bool authoritative : {false, true}) {
+    for (const auto& c : cases) {
+      std::string label = authoritative ? "authoritative:" : "sibling:";
+      for (const auto& a : c.args) label += " " + a;
+      SCOPED_TRACE(label);
+      Installation inst;
+      auto opam = inst.shim("bin", "opam");
+      std::string real = opam + "-real";
+      if (authoritative) {
+        real = inst.home + "/.local/bin/opam";
+        inst.recording_tool(real);
+      }
+      std::vector<std::string> argv{opam};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      auto run = inst.run(argv, {{"VELQ_BUILD_TRACE", "ON"}, {"VELQ_BUILD_TRACE_LEVEL", "2"}});
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+
+      std::string words;
+      for (const auto& a : c.args) words += " [" + a + "]";
+      EXPECT_EQ(inst.log("tool"), Lines{real + words});
+      if (c.pass_through) {
+        EXPECT_TRUE(inst.log("env").empty());
+        EXPECT_TRUE(contains(run.err, "[DEBUG] Detected [opam ")) << run.err;
+      } else {
+        EXPECT_EQ(inst.log("env"), Lines{"env [" + real + "]" + words});
+      }
+      // opam gets no tool environment.
+      EXPECT_EQ(inst.recorded_env("tool").count("OCAMLFIND_CONF"), 0u);
+    }
+  }
+}
+
+TEST_F(LauncherDispatch, BannerBeforeInteractiveToplevelsOnly) {
+  const std::string banner = banner_line1 + "https://velq.example.org/docs/" + banner_line2 +
+                             "https://korvo.example.com/pricing/\n\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"down", {}, banner},
+      {"OCAML", {}, banner},  // a native tool by the exact bytecode test, a toplevel all the same
+      // No ocamlrun beside it: the banner still comes before the lookup fails.
+      {"utop", {}, banner + "FATAL: ocamlrun: no such command in "},
+      {"down", {"x.ml"}, ""},
+      {"dune", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    std::string shim = inst.shim("bin", c.name, std::string_view(c.name) != "utop");
+    std::vector<std::string> argv{shim};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto run = inst.run(argv);
+    if (c.err.ends_with(" in "))
+      EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+    else
+      EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(LauncherDispatch, BytecodeToolGetsThePrecompiledTree) {
+  Installation inst(Options().not_ready());
+  auto ocamlfind = inst.shim("usr/bin", "ocamlfind");
+  const std::string bc = inst.velq_home + "/desktop/bc";
+  for (const char* d : {"/lib/ocaml/stublibs", "/lib/stublibs", "/usr/bin"})
+    ASSERT_TRUE(platform::files::make_dirs(bc + d));
+  test_support::write_file(inst.velq_home + "/usr/lib/findlib-precompiled.conf", "");
+  auto run = inst.run({ocamlfind, "list"}, {{"OCAMLFIND_CONF", "/inherited"}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto child = inst.recorded_env("tool");
+  EXPECT_EQ(child["OCAMLLIB"], bc + "/lib/ocaml");
+  EXPECT_EQ(child["OCAMLFIND_CONF"], inst.velq_home + "/usr/lib/findlib-precompiled.conf");
+  EXPECT_TRUE(child["PATH"].starts_with(bc + "/usr/bin:" + bc + "/lib/stublibs:" + bc +
+                                        "/lib/ocaml/stublibs:"))
+      << child["PATH"];
+  // A bytecode tool never initialises the system: env ran the tool only.
+  EXPECT_EQ(inst.log("env"), Lines{"env [" + ocamlfind + "-real] [list]"});
+}
+
+TEST_F(LauncherDispatch, RealToplevelRunsBehindOcamlrun) {
+  auto ocamlrun = platform::find_executable("ocamlrun");
+  auto toplevel = platform::find_executable("ocaml");
+  if (!ocamlrun || !toplevel) GTEST_SKIP() << "Debian's ocaml-nox is not installed";
+  Installation inst(Options().not_ready());
+  auto shim = inst.shim("usr/bin", "ocaml", false);
+  const std::string bin = inst.velq_home + "/usr/bin";
+  ASSERT_TRUE(platform::file_copy::copy_streamed(*toplevel, bin + "/ocaml-real", 0755, 1 << 20));
+  test_support::write_file(inst.home + "/one.ml",
+                           "print_endline (\"hello from \" ^ Sys.getenv \"MSYSTEM\");;\n");
+
+  auto missing = inst.run({shim, "one.ml"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "FATAL: ocamlrun: no such command in " + bin + "\n");
+
+  ASSERT_TRUE(platform::file_copy::copy_streamed(*ocamlrun, bin + "/ocamlrun", 0755, 1 << 20));
+  auto run = inst.run({shim, "one.ml"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "hello from CLANG64\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(inst.log("env"), Lines{"env [" + bin + "/ocamlrun] [" + bin + "/ocaml-real] [one.ml]"});
+
+  auto failing = inst.run({shim, "missing.ml"});
+  EXPECT_NE(failing.exit_code, 0);
+  EXPECT_FALSE(contains(failing.err, "FATAL")) << failing.err;
+}
+
+TEST_F(LauncherDispatch, NativeToolsInitialiseTheSystemFirst) {
+  struct Case {
+    const char* name;
+    const char* dir;
+    const char* tool;
+    std::string mode;
+    bool nested;
+    bool initialises;
+  };
+  const Case cases[] = {
+      {"dune in bin", "bin", "dune", "", false, true},
+      {"dune in bytecode mode", "bin", "dune", "byte", false, false},
+      {"ocamlc in bin is bytecode", "bin", "ocamlc", "", false, false},
+      {"ocamlc elsewhere is native", "tools", "ocamlc", "", false, true},
+      {"opam install", "bin", "opam", "", false, true},
+      {"nested", "bin", "dune", "", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst(Options().with_mode(c.mode));
+    ASSERT_TRUE(
+        platform::files::remove_file(inst.opam_root + "/playground/.opam-switch/switch-state"));
+    auto shim = inst.shim(c.dir, c.tool);
+    std::map<std::string, std::string> extra{{"LAUNCHER_TEST_ENV_SKIP", "create-opam-switch.sh"}};
+    if (c.nested) extra["VELQ_GUARD"] = "1";
+    std::vector<std::string> argv{shim};
+    if (std::string_view(c.tool) == "opam") argv.push_back("install");
+    auto run = inst.run(argv, extra);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto env_log = inst.log("env");
+    ASSERT_FALSE(env_log.empty());
+    EXPECT_EQ(env_log.size(), c.initialises ? 2u : 1u);
+    if (c.initialises) {
+      EXPECT_TRUE(contains(env_log[0], "create-opam-switch.sh] [-p] [windows_x86_64]") ||
+                  contains(env_log[0], "create-opam-switch.sh] [-p] [linux_x86_64]"))
+          << env_log[0];
+      EXPECT_TRUE(contains(run.err, "Detected the global [playground] switch is not present"))
+          << run.err;
+    }
+    EXPECT_TRUE(contains(env_log.back(), shim + "-real")) << env_log.back();
+    EXPECT_EQ(inst.log("tool").size(), 1u);
+  }
+}
+
+TEST_F(LauncherDispatch, InterruptedInitialisationStopsBeforeTheTool) {
+  Installation inst;
+  ASSERT_TRUE(
+      platform::files::remove_file(inst.opam_root + "/playground/.opam-switch/switch-state"));
+  auto dune = inst.shim("bin", "dune");
+  auto run = inst.run({dune}, {{"LAUNCHER_TEST_ENV_KILL", "create-opam-switch.sh"}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.err.ends_with("FATAL: Program interrupted\n")) << run.err;
+  EXPECT_TRUE(inst.log("tool").empty());
+  for (const auto& name : inst.temp_leftovers())
+    EXPECT_FALSE(name.starts_with("velq-initsystem-wd-")) << name;
+}
+
+TEST_F(LauncherDispatch, SandboxedOpamRootIsLeftAloneOffWindows) {
+  if (base::host_style == base::PathStyle::windows) GTEST_SKIP() << "opam has no sandbox there";
+  Installation inst;
+  const std::string config =
+      "opam-version: \"2.0\"\n"
+      "wrap-build-commands:\n"
+      "  [\"%{hooks}%/sandbox.sh\" \"build\"] {os = \"linux\" | os = \"macos\"}\n";
+  test_support::write_file(inst.opam_root + "/config", config);
+  auto dune = inst.shim("bin", "dune");
+  auto run = inst.run({dune});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(test_support::read_file(inst.opam_root + "/config"), config);
+  EXPECT_EQ(inst.log("env").size(), 1u);
+}
+
+TEST_F(LauncherDispatch, UnreadableOpamConfigIsFatal) {
+  Installation inst;
+  ASSERT_TRUE(platform::files::set_permissions(inst.opam_root + "/config", 0));
+  if (platform::files::read(inst.opam_root + "/config"))
+    GTEST_SKIP() << "this user reads any file (root): the test would pass vacuously";
+  auto dune = inst.shim("bin", "dune");
+  auto run = inst.run({dune});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.err.starts_with("FATAL: ")) << run.err;
+  EXPECT_TRUE(contains(run.err, inst.opam_root + "/config")) << run.err;
+  EXPECT_TRUE(inst.log("tool").empty());
+}
+
+}  // namespace
+}  // namespace launcher_test
