@@ -19,8 +19,10 @@ if(WIN32)
 endif()
 
 # Self-contained executables: no shared runtime of our toolchain beside them.
+# Programs keep the narrow main(argc, argv) entry (no -municode, which would
+# ask for wmain): the platform layer reads the wide command line itself.
 if(WIN32)
-  set(VELQ_EXE_LINK_OPTIONS -static -municode)
+  set(VELQ_EXE_LINK_OPTIONS -static)
 else()
   set(VELQ_EXE_LINK_OPTIONS -static-libstdc++ -static-libgcc)
 endif()

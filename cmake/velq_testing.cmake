@@ -8,6 +8,31 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
+# The cross build's tests run under wine, in a prefix of the build's own
+# (never the user's ~/.wine), made or brought up to date by a set-up test
+# that the others require. A first start of wine must not wait for a
+# display: the .NET and HTML engine installers are switched off, and so are
+# desktop menu entries. The prefix claims Windows 10, the oldest system the
+# programs are for (wine's default is Windows 7).
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(VELQ_WINE_ENVIRONMENT
+    WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix
+    WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=)
+  get_filename_component(velq_wine_dir ${CMAKE_CROSSCOMPILING_EMULATOR} DIRECTORY)
+  add_test(NAME wine_prefix
+    COMMAND sh -c [["$0" wineboot --init && "$0" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null && "$1" -w]]
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${velq_wine_dir}/wineserver)
+  set_tests_properties(wine_prefix PROPERTIES
+    ENVIRONMENT "${VELQ_WINE_ENVIRONMENT}" FIXTURES_SETUP wine_prefix TIMEOUT 300)
+  # Paths handed to the test programs: wine sees the build machine's root
+  # as drive Z:, and a path without a drive would be relative to whatever
+  # drive is current.
+  set(VELQ_TEST_PATH_PREFIX "Z:")
+else()
+  set(VELQ_TEST_PATH_PREFIX "")
+endif()
+
 # velq_gtest(name SOURCES ... [LIBS ...]): a unit-test program. Each test case
 # is its own CTest test on the native build; the cross build runs the whole
 # program under its emulator (wine) as one CTest test, which is far faster
@@ -18,10 +43,14 @@ function(velq_gtest name)
   target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_link_options(${name} PRIVATE ${VELQ_EXE_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
-    VELQ_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELQ_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    VELQ_TEST_SOURCE_DIR="${VELQ_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
+    VELQ_TEST_BINARY_DIR="${VELQ_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+      set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${VELQ_WINE_ENVIRONMENT}" FIXTURES_REQUIRED wine_prefix)
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()

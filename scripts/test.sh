@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds both flavours and runs every test: the
-# Windows flavour's under wine first, then the native ones.
+# Windows flavour's under wine first, then the native ones. Both sets run
+# even when the first fails; the exit status says whether all passed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -8,11 +9,19 @@ jobs="$(nproc)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" all
 
+status=0
 (
   source "$root/scripts/wine-env.sh"
+  # No wine process outlives the tests, whatever happened to them: a
+  # lingering wineserver would keep CI waiting.
+  trap '"$wineserver" -k 2>/dev/null || true' EXIT
   cd "$root/build/windows"
   ctest --output-on-failure --parallel "$jobs" --timeout 300
-)
+) || status=1
 
-cd "$root/build/native"
-ctest --output-on-failure --parallel "$jobs" --timeout 300
+(
+  cd "$root/build/native"
+  ctest --output-on-failure --parallel "$jobs" --timeout 300
+) || status=1
+
+exit "$status"

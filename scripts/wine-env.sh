@@ -1,10 +1,26 @@
-# Sourced: a throw-away wine prefix for the Windows tests, quiet wine.
+# Sourced: the environment of the Windows tests under wine. The prefix is a
+# throw-away one inside the Windows build directory (never the user's
+# ~/.wine); wine is quiet, and its first start opens no dialog and needs no
+# display (no .NET or HTML engine installers, no desktop menu entries).
 root="${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 export WINEPREFIX="$root/build/windows/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -d "$WINEPREFIX" ]; then
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+# A prefix counts as made once its first start has finished; one left
+# half-made by an interrupted start is made again.
+if [ ! -f "$WINEPREFIX/.velq-ready" ]; then
+  rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
-  /usr/lib/wine/wineserver -w || true
+  # Windows 10 is the oldest system the programs are for; wine says 7.
+  if ! timeout 300 "$wine" wineboot --init </dev/null >/dev/null 2>&1 ||
+    ! timeout 60 "$wine" reg add 'HKCU\Software\Wine' /v Version /d win10 /f </dev/null >/dev/null 2>&1 ||
+    ! timeout 120 "$wineserver" -w; then
+    echo "wine-env: could not make the wine prefix $WINEPREFIX" >&2
+    "$wineserver" -k 2>/dev/null || true
+    return 1
+  fi
+  touch "$WINEPREFIX/.velq-ready"
 fi

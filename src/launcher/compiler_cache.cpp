@@ -5,7 +5,7 @@
 #include "base/path_list.hpp"
 #include "base/sexp.hpp"
 #include "base/strings.hpp"
-#include "launcher/temp_dir.hpp"
+#include "platform/temp.hpp"
 #include "launcher/vs_removal.hpp"
 #include "log/log.hpp"
 #include "platform/digest.hpp"
@@ -13,6 +13,7 @@
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "runtime/lib/opam_context.hpp"
+#include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/velq_context.hpp"
 #include "startup/exit_codes.hpp"
 #include "startup/startup.hpp"
@@ -174,8 +175,9 @@ base::Result<void> set_msvc_entries(const std::vector<std::string>& rest,
 
   Pair_list pairs;
   {
-    Owned_temp_dir dir("withvelq-%s");
-    pairs = VELQ_TRY(cache_miss(VELQ_TRY(dir.make()), *msys2_dir, crossplatfuncs));
+    const auto dir = VELQ_TRY(platform::temp::make_dir("withvelq-%s"));
+    velq_runtime::Owned_dir owner(dir);
+    pairs = VELQ_TRY(cache_miss(dir, *msys2_dir, crossplatfuncs));
   }
   VELQ_CHECK(do_set(env, pairs, earlier_path));
   VELQ_CHECK(platform::files::make_dirs(cache_dir(switch_prefix), 0755));

@@ -75,26 +75,22 @@ std::string render_command(const std::vector<std::string>& command, PathStyle st
   return base::join(words, " ");
 }
 
-// Deletes the working directory when the run ends, however it ends.
-class Work_dir_deleter {
- public:
-  explicit Work_dir_deleter(std::optional<std::string> dir) : dir_(std::move(dir)) {}
-  Work_dir_deleter(const Work_dir_deleter&) = delete;
-  Work_dir_deleter& operator=(const Work_dir_deleter&) = delete;
-  ~Work_dir_deleter() {
-    if (!dir_) return;
-    if (auto removed = platform::files::remove_tree(*dir_); !removed)
-      logs::warn("Deleting the temporary directory {} failed: {}", *dir_, removed.error().message);
-  }
-
- private:
-  std::optional<std::string> dir_;
-};
-
 }  // namespace
 
 Result<SystemConfig> Lazy_system_cfg::get() {
-  return value_.get([&] { return make_(work_dir_); });
+  return value_.get([&]() -> Result<SystemConfig> { return make_(VELQ_TRY(work_dir())); });
+}
+
+Result<std::string> Lazy_system_cfg::work_dir() {
+  if (!work_dir_) {
+    work_dir_ = f_temp_dir_();
+    if (*work_dir_ && delete_work_dir_) owner_.own(**work_dir_);
+    if (*work_dir_) {
+      if (auto made = platform::files::make_dirs(**work_dir_, 0755); !made)
+        work_dir_ = std::unexpected(made.error());
+    }
+  }
+  return *work_dir_;
 }
 
 Result<std::string> compiler_commit_of(std::string_view version) {
@@ -376,10 +372,7 @@ Result<int> init_nativecode_system_helper(const Init_options& options, Lazy_syst
 Result<int> init_nativecode_system(const Init_options& options, const Temp_dir_fn& f_temp_dir,
                                    const System_cfg_fn& f_system_cfg,
                                    opam_context::Opam_context& context) {
-  auto work_dir = VELQ_TRY(f_temp_dir());
-  Work_dir_deleter deleter(options.delete_temp_dir ? std::optional(work_dir) : std::nullopt);
-  VELQ_CHECK(platform::files::make_dirs(work_dir, 0755));
-  Lazy_system_cfg system_cfg(f_system_cfg, work_dir);
+  Lazy_system_cfg system_cfg(f_system_cfg, f_temp_dir, options.delete_temp_dir);
   return init_nativecode_system_helper(options, system_cfg, context);
 }
 

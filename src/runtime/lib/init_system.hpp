@@ -15,6 +15,7 @@
 
 #include "base/result.hpp"
 #include "runtime/lib/opam_context.hpp"
+#include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/system_config.hpp"
 
 namespace init_system {
@@ -45,21 +46,31 @@ using Temp_dir_fn = std::function<base::Result<std::string>()>;
 // once per run, and only when a script must run or the opam root be rewritten.
 using System_cfg_fn = std::function<base::Result<SystemConfig>(const std::string& work_dir)>;
 
-// The system configuration of one run, computed on first use.
+// The system configuration of one run, computed on first use in the run's
+// working directory, which is also made then: a system that needs nothing
+// makes no directory. The directory is deleted with this object when asked.
 class Lazy_system_cfg {
  public:
-  Lazy_system_cfg(System_cfg_fn make, std::string work_dir)
-      : make_(std::move(make)), work_dir_(std::move(work_dir)) {}
+  Lazy_system_cfg(System_cfg_fn make, Temp_dir_fn f_temp_dir, bool delete_work_dir)
+      : make_(std::move(make)),
+        f_temp_dir_(std::move(f_temp_dir)),
+        delete_work_dir_(delete_work_dir) {}
   base::Result<SystemConfig> get();
 
  private:
+  base::Result<std::string> work_dir();
+
   System_cfg_fn make_;
-  std::string work_dir_;
+  Temp_dir_fn f_temp_dir_;
+  bool delete_work_dir_;
+  std::optional<base::Result<std::string>> work_dir_;
+  velq_runtime::Owned_dir owner_;
   velq_context::Lazy_value<SystemConfig> value_;
 };
 
-// The whole run: working directory, then the four steps. 0 when the system is
-// ready, 128 + n when a script died from signal n, or an error.
+// The whole run: the four steps, with the working directory made when a step
+// first needs the system configuration. 0 when the system is ready, 128 + n
+// when a script died from signal n, or an error.
 base::Result<int> init_nativecode_system(
     const Init_options& options, const Temp_dir_fn& f_temp_dir, const System_cfg_fn& f_system_cfg,
     opam_context::Opam_context& context = opam_context::process_opam_context());

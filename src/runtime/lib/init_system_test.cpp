@@ -62,6 +62,7 @@ class Machine {
   velq_context::Context velq{host_of(vars)};
   opam_context::Opam_context opam{velq};
   int cfg_calls = 0;
+  int temp_dir_calls = 0;
 
   void install_scripts() {
     auto extracted = velq_runtimescripts::extract_trees(
@@ -120,7 +121,11 @@ class Machine {
 
   base::Result<int> run(const Init_options& options = {}) {
     return init_nativecode_system(
-        options, [&]() -> base::Result<std::string> { return work; },
+        options,
+        [&]() -> base::Result<std::string> {
+          ++temp_dir_calls;
+          return work;
+        },
         [&](const std::string& work_dir) {
           ++cfg_calls;
           EXPECT_EQ(work_dir, work);
@@ -198,8 +203,9 @@ TEST_F(InitSystem, ReadySystemRunsNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(m.cfg_calls, 0);
     EXPECT_EQ(m.log_lines(), std::vector<std::string>{});
-    EXPECT_EQ(exists(m.work), delete_temp_dir ? "absent" : "exists");
-    if (delete_temp_dir) m.install_scripts();
+    // Nothing to run: no working directory is asked for, so none is deleted.
+    EXPECT_EQ(m.temp_dir_calls, 0);
+    EXPECT_EQ(exists(m.work), "exists");
   }
 }
 

@@ -1,0 +1,240 @@
+// Spawning a real child program (test_child.cpp) and reading back what it
+// received: the command line quoting, the environment block, the exit code
+// and the captured streams, on both flavours.
+#include <gtest/gtest.h>
+
+#include "base/ocaml_escape.hpp"
+#include "base/path.hpp"
+#include "platform/env.hpp"
+#include "platform/exe_lookup.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+
+namespace platform_test {
+std::string scratch_dir();
+}
+
+namespace {
+
+namespace process = platform::process;
+using Args = std::vector<std::string>;
+
+const bool on_windows = base::host_style == base::PathStyle::windows;
+
+const std::string child = VELQ_TEST_CHILD;
+
+// The child's report: one item a line, '\r' of a text-mode stream dropped.
+std::vector<std::string> lines(const std::string& out) {
+  std::vector<std::string> result;
+  std::string current;
+  for (char c : out) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      result.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) result.push_back(current);
+  return result;
+}
+
+std::vector<std::string> quoted(const Args& items) {
+  std::vector<std::string> result;
+  for (const auto& i : items) result.push_back(base::ocaml_quoted(i));
+  return result;
+}
+
+process::Run run_captured(const Args& argv, process::Options options = {}) {
+  options.capture_stdout = true;
+  options.capture_stderr = true;
+  if (!options.stdin_text) options.stdin_text = std::string();
+  return process::run(argv, options);
+}
+
+Args with_child(Args args) {
+  args.insert(args.begin(), child);
+  return args;
+}
+
+TEST(ProcessChild, ReceivesExactlyItsArgv) {
+  const Args cases[] = {
+      {"plain", "two words", "tab\there"},
+      {""},
+      {"", "", "x", ""},
+      {R"(C:\x\)", R"(C:\Program Files\)", R"(\\server\share\)", R"(\)"},
+      {R"(say "hi")", R"(a\"b)", R"(\")", R"("")", R"(a\\"b c)"},
+      {"line\nfeed", "v\vt", "caf\xc3\xa9", "\xe2\x82\xac 5"},
+      {"%PATH%", "a&b|c", "<in", "^x", "*", "?.txt", "'single'"},
+  };
+  for (const auto& args : cases) {
+    Args argv = with_child({"args"});
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto run = run_captured(argv);
+    ASSERT_EQ(process::exit_code_of(run.outcome), 0) << run.error_output;
+    EXPECT_EQ(lines(run.output), quoted(args));
+  }
+}
+
+TEST(ProcessChild, ExitCodeIsTheChilds) {
+  for (int code : {0, 1, 3, 7, 124, 255}) {
+    auto run = run_captured(with_child({"exit", std::to_string(code)}));
+    EXPECT_EQ(process::exit_code_of(run.outcome), code);
+    EXPECT_TRUE(std::holds_alternative<process::Exited>(run.outcome));
+  }
+}
+
+TEST(ProcessChild, ProgramIsFoundOnTheChildsPath) {
+  const std::string dir = base::path::parent(child);
+  std::string name = base::path::basename(child);
+  // Named without ".exe", as a user types it.
+  if (on_windows && name.ends_with(".exe")) name.resize(name.size() - 4);
+  base::EnvMap env = platform::env::snapshot();
+  env.set("PATH", dir);
+  process::Options options;
+  options.env = env;
+  auto run = run_captured({name, "exit", "3"}, options);
+  EXPECT_EQ(process::exit_code_of(run.outcome), 3);
+
+  env.set("PATH", platform_test::scratch_dir());
+  options.env = env;
+  run = run_captured({name, "exit", "3"}, options);
+  const auto* failed = std::get_if<process::Could_not_start>(&run.outcome);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_NE(failed->reason.find(name), std::string::npos) << failed->reason;
+}
+
+TEST(ProcessChild, CouldNotStartNamesTheProgram) {
+  const std::string dir = platform_test::scratch_dir();
+  struct Case {
+    Args argv;
+    std::optional<std::string> cwd;
+    std::string in_reason;
+  };
+  const Case cases[] = {
+      {{base::path::join(dir, "missing-program")}, std::nullopt, "missing-program"},
+      {{"velq-no-such-program-anywhere"}, std::nullopt, "velq-no-such-program-anywhere"},
+      {with_child({"args", std::string("nul\0byte", 8)}), std::nullopt, "NUL"},
+      {with_child({"exit", "0"}), base::path::join(dir, "no-such-dir"), "no-such-dir"},
+      {{}, std::nullopt, "empty command"},
+  };
+  for (const auto& c : cases) {
+    process::Options options;
+    options.cwd = c.cwd;
+    auto run = run_captured(c.argv, options);
+    const auto* failed = std::get_if<process::Could_not_start>(&run.outcome);
+    ASSERT_NE(failed, nullptr) << c.in_reason;
+    EXPECT_NE(failed->reason.find(c.in_reason), std::string::npos) << failed->reason;
+    EXPECT_EQ(process::exit_code_of(run.outcome), std::nullopt);
+  }
+}
+
+TEST(ProcessChild, EnvironmentNamesFollowThePlatform) {
+  base::EnvMap env = platform::env::snapshot();
+  env.set("Velq_Case_Probe", "mixed");
+  env.set("VELQ_EMPTY_PROBE", "");
+  env.unset("VELQ_UNSET_PROBE");
+  process::Options options;
+  options.env = env;
+  auto run = run_captured(with_child({"env", "Velq_Case_Probe", "VELQ_CASE_PROBE",
+                                      "velq_case_probe", "VELQ_EMPTY_PROBE", "VELQ_UNSET_PROBE"}),
+                          options);
+  ASSERT_EQ(process::exit_code_of(run.outcome), 0) << run.error_output;
+  // Windows has one variable whatever the case of its name; POSIX three.
+  const std::string other_case = on_windows ? base::ocaml_quoted("mixed") : "unset";
+  const std::vector<std::string> expected = {base::ocaml_quoted("mixed"), other_case, other_case,
+                                             base::ocaml_quoted(""), "unset"};
+  EXPECT_EQ(lines(run.output), expected);
+}
+
+TEST(ProcessChild, RefusesAnEnvironmentThatWouldReadBackDifferently) {
+  const base::EnvMap::Entry cases[] = {
+      {"A=B", "x"},
+      {"VELQ_NUL_PROBE", std::string("x\0INJECTED=1", 12)},
+  };
+  for (const auto& [name, value] : cases) {
+    process::Options options;
+    options.env = base::EnvMap({{name, value}});
+    auto run = run_captured(with_child({"env", "INJECTED"}), options);
+    EXPECT_TRUE(std::holds_alternative<process::Could_not_start>(run.outcome)) << name;
+  }
+}
+
+TEST(ProcessChild, FeedsAndCapturesLargeStreamsTogether) {
+  // More than any pipe buffer, on all three streams at once.
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) text += "chunk " + std::to_string(i) + "; ";
+  process::Options options;
+  options.stdin_text = text;
+  auto run = run_captured(with_child({"echo-stdin"}), options);
+  ASSERT_EQ(process::exit_code_of(run.outcome), 0);
+  EXPECT_EQ(run.output.size(), text.size());
+  EXPECT_TRUE(run.output == text);
+  EXPECT_TRUE(run.error_output == text);
+}
+
+TEST(ProcessChild, RunsInTheGivenDirectory) {
+  const std::string dir = platform_test::scratch_dir();
+  ASSERT_TRUE(platform::files::write_atomic(base::path::join(dir, "marker.txt"), "here"));
+  process::Options options;
+  options.cwd = dir;
+  auto run = run_captured(with_child({"read", "marker.txt"}), options);
+  ASSERT_EQ(process::exit_code_of(run.outcome), 0) << run.error_output;
+  EXPECT_EQ(lines(run.output), quoted({"here"}));
+}
+
+TEST(ProcessChild, ExecReplaceEndsWithTheNewProgramsCode) {
+  // On Windows the new program runs as a child that the first one waits
+  // for; either way the caller sees its output and its exit code.
+  auto run = run_captured(with_child({"exec", child, "args", "a b"}));
+  EXPECT_EQ(process::exit_code_of(run.outcome), 0) << run.error_output;
+  EXPECT_EQ(lines(run.output), quoted({"a b"}));
+  run = run_captured(with_child({"exec", child, "exit", "5"}));
+  EXPECT_EQ(process::exit_code_of(run.outcome), 5);
+  run = run_captured(with_child({"exec", "velq-no-such-program-anywhere"}));
+  EXPECT_EQ(process::exit_code_of(run.outcome), 125);
+  EXPECT_NE(run.error_output.find("velq-no-such-program-anywhere"), std::string::npos);
+}
+
+TEST(ProcessWin32, BatchFilesGetOnlyArgumentsTheCommandProcessorReadsAsGiven) {
+  if (!on_windows) GTEST_SKIP() << "batch files and cmd.exe are Windows'";
+  const std::string bat = base::path::join(platform_test::scratch_dir(), "show.bat");
+  ASSERT_TRUE(platform::files::write_atomic(bat, "@echo off\r\necho [%~1]\r\n"));
+  struct Case {
+    std::string arg;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"plain", true},
+      {"two words", true},
+      {R"(C:\Program Files (x86)\)", true},
+      {"", true},
+      {"a,b;c=d", true},
+      {"a&echo INJECTED", false},
+      {"a|echo INJECTED", false},
+      {R"(say "hi" & echo INJECTED)", false},
+      {"%PATH%", false},
+      {"line\necho INJECTED", false},
+      {"a^b", false},
+      {"<in", false},
+  };
+  for (const auto& c : cases) {
+    auto run = run_captured({bat, c.arg});
+    EXPECT_EQ(run.output.find("INJECTED"), std::string::npos) << c.arg;
+    if (c.runs) {
+      EXPECT_EQ(process::exit_code_of(run.outcome), 0) << c.arg << run.error_output;
+      EXPECT_EQ(lines(run.output), std::vector<std::string>{"[" + c.arg + "]"}) << c.arg;
+    } else {
+      EXPECT_TRUE(std::holds_alternative<process::Could_not_start>(run.outcome)) << c.arg;
+    }
+  }
+}
+
+TEST(ProcessChild, PipesAreNoTerminal) {
+  auto run = run_captured(with_child({"is-terminal"}));
+  ASSERT_EQ(process::exit_code_of(run.outcome), 0);
+  EXPECT_EQ(lines(run.output), (std::vector<std::string>{"no", "no", "no"}));
+}
+
+}  // namespace

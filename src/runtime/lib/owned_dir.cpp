@@ -1,0 +1,17 @@
+#include "runtime/lib/owned_dir.hpp"
+
+#include "log/log.hpp"
+#include "platform/cleanup.hpp"
+#include "platform/files.hpp"
+
+namespace velq_runtime {
+
+Owned_dir::~Owned_dir() {
+  if (!path_) return;
+  if (auto removed = platform::files::remove_tree(*path_); !removed)
+    logs::warn("Deleting the temporary directory {} failed: {}", *path_, removed.error().message);
+  else
+    platform::cleanup::forget(*path_);
+}
+
+}  // namespace velq_runtime
