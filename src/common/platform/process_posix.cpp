@@ -282,7 +282,7 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
     no_quit.emplace(SIGQUIT, SIG_IGN);
   }
 
-  pid_t pid = ::fork();
+  pid_t pid = ::vfork();
   if (pid < 0) return cannot("cannot start a process");
   if (pid == 0) child_main(plan, options, in_r.get(), out_w.get(), err_w.get(), status_w.get());
 

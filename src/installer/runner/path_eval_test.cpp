@@ -280,26 +280,39 @@ class PathEvalDefaultTmp : public ::testing::Test {
 };
 
 TEST_F(PathEvalDefaultTmp, MinimalAndMockInterpretersUseItAndLeaveNothing) {
+  // The platform's default temporary directory: TMPDIR on POSIX, TEMP on
+  // Windows.
   installer_testing::Scoped_env tmp("TMPDIR", dir / "tmp");
+  installer_testing::Scoped_env temp("TEMP", dir / "tmp");
   const std::string tmp_dir = dir / "tmp";
-  EXPECT_EXIT(
-      {
-        const auto minimal = proceeded(pe::Interpreter::create_minimal(
-            "staging-ocamlrun", Abi_v2::Windows_x86, pl::Staging_from_dir{"/s"}, "/p", "/a"));
-        const auto mock = proceeded(pe::Private::mock_interpreter());
-        const bool ok =
-            base::path::parent(minimal.eval("%{tmp}%")) == base::path::to_dir_path(tmp_dir) &&
-            minimal.eval("%{name}%") == "staging-ocamlrun" &&
-            failure_of([&] { minimal.eval("%{components:all}%"); }) != "no failure" &&
-            mock.eval("%{components:all}%") == "ocamlrun component_under_test" &&
-            mock.path_eval("%{ocamlrun:share-abi}%") ==
-                "/test/staging-files/ocamlrun/windows_x86" &&
-            mock.path_eval("%{_:share-generic}%") ==
-                "/test/staging-files/component_under_test/generic" &&
-            installer_testing::names_starting_with(tmp_dir, "path_eval_").size() == 2;
-        startup::exit(ok ? 0 : 3);
-      },
-      ::testing::ExitedWithCode(0), "");
+  // Run in the death test's child: exits 0 when every check holds.
+  auto check_and_exit = [&] {
+    const auto minimal = proceeded(pe::Interpreter::create_minimal(
+        "staging-ocamlrun", Abi_v2::Windows_x86, pl::Staging_from_dir{"/s"}, "/p", "/a"));
+    const auto mock = proceeded(pe::Private::mock_interpreter());
+    const std::pair<const char*, bool> checks[] = {
+        {"tmp", base::path::parent(minimal.eval("%{tmp}%")) == base::path::to_dir_path(tmp_dir)},
+        {"name", minimal.eval("%{name}%") == "staging-ocamlrun"},
+        {"components:all fails",
+         failure_of([&] { minimal.eval("%{components:all}%"); }) != "no failure"},
+        {"mock components:all", mock.eval("%{components:all}%") == "ocamlrun component_under_test"},
+        {"mock share-abi",
+         mock.path_eval("%{ocamlrun:share-abi}%") ==
+             base::path::to_native_separators("/test/staging-files/ocamlrun/windows_x86")},
+        {"mock share-generic",
+         mock.path_eval("%{_:share-generic}%") ==
+             base::path::to_native_separators("/test/staging-files/component_under_test/generic")},
+        {"two directories",
+         installer_testing::names_starting_with(tmp_dir, "path_eval_").size() == 2},
+    };
+    bool ok = true;
+    for (const auto& [what, passed] : checks) {
+      if (!passed) std::fprintf(stderr, "failed: %s\n", what);
+      ok = ok && passed;
+    }
+    startup::exit(ok ? 0 : 3);
+  };
+  EXPECT_EXIT(check_and_exit(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(installer_testing::names_starting_with(tmp_dir, "path_eval_"),
             std::vector<std::string>{});
 }
