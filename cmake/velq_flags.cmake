@@ -18,13 +18,18 @@ if(WIN32)
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 endif()
 
-# Self-contained executables: no shared runtime of our toolchain beside them.
+# Self-contained executables: no shared runtime beside them. The programs
+# are linked fully static, which also makes them start faster (no dynamic
+# loader), and the launcher starts in front of every tool. Test programs
+# link only the C++ runtime statically: GoogleTest uses name resolution,
+# which a static C library cannot offer.
 # Programs keep the narrow main(argc, argv) entry (no -municode, which would
 # ask for wmain): the platform layer reads the wide command line itself.
+set(VELQ_EXE_LINK_OPTIONS -static)
 if(WIN32)
-  set(VELQ_EXE_LINK_OPTIONS -static)
+  set(VELQ_TEST_LINK_OPTIONS -static)
 else()
-  set(VELQ_EXE_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+  set(VELQ_TEST_LINK_OPTIONS -static-libstdc++ -static-libgcc)
 endif()
 
 # velq_library(name SOURCES ... [LIBS ...]): a static project library.

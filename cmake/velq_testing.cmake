@@ -41,7 +41,7 @@ function(velq_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  target_link_options(${name} PRIVATE ${VELQ_EXE_LINK_OPTIONS})
+  target_link_options(${name} PRIVATE ${VELQ_TEST_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     VELQ_TEST_SOURCE_DIR="${VELQ_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
     VELQ_TEST_BINARY_DIR="${VELQ_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
