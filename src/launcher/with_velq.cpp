@@ -15,6 +15,7 @@
 #include "runtime/lib/velq_context.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_runtimelib.hpp"
+#include "runtime/lib/velq_trace.hpp"
 #include "startup/exit_codes.hpp"
 #include "startup/startup.hpp"
 
@@ -23,12 +24,6 @@ namespace {
 
 constexpr std::string_view trace_variable = "VELQ_BUILD_TRACE";
 constexpr std::string_view trace_level_variable = "VELQ_BUILD_TRACE_LEVEL";
-
-std::string render_environment(const base::EnvMap& env) {
-  std::string out;
-  for (const auto& [name, value] : env.entries()) out += fmt::format("\n{}={}", name, value);
-  return out;
-}
 
 // Runs the child with our streams and ends the process the way it ended.
 base::Result<void> run_child(const std::vector<std::string>& command) {
@@ -44,20 +39,10 @@ base::Result<void> run_child(const std::vector<std::string>& command) {
 
 }  // namespace
 
-Trace_level trace_level(bool nested, const std::optional<std::string>& trace,
-                        const std::optional<std::string>& trace_level_text) {
+velq_trace::Trace_level trace_level(bool nested, const std::optional<std::string>& trace,
+                                    const std::optional<std::string>& trace_level_text) {
   if (nested) return {logs::Level::error, std::nullopt};
-  if (trace.value_or("OFF") != "ON") return {logs::Level::warning, std::nullopt};
-  std::int64_t n = 0;
-  std::optional<std::string> parse_error;
-  if (trace_level_text) {
-    auto parsed = velq_runtimelib::int_parser(*trace_level_text);
-    if (parsed)
-      n = *parsed;
-    else
-      parse_error = fmt::format("{}: {}", trace_level_variable, parsed.error().message);
-  }
-  return {n >= 2 ? logs::Level::debug : logs::Level::info, parse_error};
+  return velq_trace::trace_level(trace, trace_level_text);
 }
 
 std::string choose_target_abi(std::string_view builtin,
@@ -100,7 +85,7 @@ base::Result<void> main_with_result(const std::vector<std::string>& argv,
   const base::EnvMap environment = env.snapshot();
   const std::string cwd = VELQ_TRY(platform::files::current_dir());
   if (logs::enabled(logs::Level::debug))
-    logs::debug("Environment:{}", render_environment(environment));
+    logs::debug("{}", velq_trace::environment_dump(environment));
   logs::debug("Current directory: {}", cwd);
   if (auto home = VELQ_TRY(velq_context::get_velqhome_dir_opt()))
     logs::debug("VelQ home directory: {}", *home);

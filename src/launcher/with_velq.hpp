@@ -10,19 +10,13 @@
 
 #include "base/result.hpp"
 #include "log/log.hpp"
+#include "runtime/lib/velq_trace.hpp"
 
 namespace with_velq {
 
-// The log level of a run, and the error line to log when
-// VELQ_BUILD_TRACE_LEVEL had to be read and did not parse.
-struct Trace_level {
-  logs::Level level;
-  std::optional<std::string> parse_error;
-};
-// Error when nested; else Info for VELQ_BUILD_TRACE exactly "ON" (Debug when
-// VELQ_BUILD_TRACE_LEVEL is 2 or more), Warning otherwise.
-Trace_level trace_level(bool nested, const std::optional<std::string>& trace,
-                        const std::optional<std::string>& trace_level_text);
+// Error when nested; otherwise what the trace variables ask for.
+velq_trace::Trace_level trace_level(bool nested, const std::optional<std::string>& trace,
+                                    const std::optional<std::string>& trace_level_text);
 
 // VELQ_TARGET_PLATFORM_OVERRIDE when set (even empty), else the built-in name.
 std::string choose_target_abi(std::string_view builtin,

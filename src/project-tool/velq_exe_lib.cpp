@@ -11,25 +11,12 @@
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_runtimelib.hpp"
+#include "runtime/lib/velq_trace.hpp"
 
 namespace velq_exe_lib {
 namespace {
 
 using base::Result;
-
-// Parts of variable names that mark a credential, matched without regard to
-// case: such values stay out of the debug trace, which often ends up in CI logs.
-constexpr std::string_view credential_markers[] = {
-    "TOKEN",      "SECRET",  "PASSWORD", "PASSWD",     "PASSPHRASE",
-    "CREDENTIAL", "API_KEY", "APIKEY",   "ACCESS_KEY", "PRIVATE_KEY",
-};
-
-bool names_a_credential(std::string_view name) {
-  const std::string upper = base::ascii_uppercase(name);
-  for (auto marker : credential_markers)
-    if (upper.find(marker) != std::string::npos) return true;
-  return false;
-}
 
 cli::Conv<std::string> existing_dir_path_conv() {
   auto dir = cli::dir_conv();
@@ -42,31 +29,13 @@ cli::Conv<std::string> existing_dir_path_conv() {
 
 }  // namespace
 
-Trace_level trace_level(const std::optional<std::string>& trace,
-                        const std::optional<std::string>& trace_level_value) {
-  if (trace.value_or("OFF") != "ON") return {logs::Level::warning, std::nullopt};
-  if (!trace_level_value) return {logs::Level::info, std::nullopt};
-  auto parsed = velq_runtimelib::int_parser(*trace_level_value);
-  if (!parsed)
-    return {logs::Level::info,
-            "environment variable VELQ_BUILD_TRACE_LEVEL: " + parsed.error().message};
-  return {*parsed >= 2 ? logs::Level::debug : logs::Level::info, std::nullopt};
-}
-
-std::string environment_dump(const base::EnvMap& env) {
-  std::string dump = "Environment:";
-  for (const auto& [name, value] : env.entries())
-    dump += "\n" + name + "=" + (names_a_credential(name) ? "<redacted>" : value);
-  return dump;
-}
-
 Result<void> setup() {
   logs::style::apply(logs::style::Choice::auto_);
   // The reporter: the logger's own, from the library's default level on.
   logs::set_level(logs::Level::warning);
-  auto level = trace_level(platform::env::get("VELQ_BUILD_TRACE"),
-                           platform::env::get("VELQ_BUILD_TRACE_LEVEL"));
-  if (level.level_error) logs::err("{}", *level.level_error);
+  auto level = velq_trace::trace_level(platform::env::get("VELQ_BUILD_TRACE"),
+                                       platform::env::get("VELQ_BUILD_TRACE_LEVEL"));
+  if (level.parse_error) logs::err("{}", *level.parse_error);
   logs::set_level(level.level);
 
   auto abi = VELQ_TRY(velq_c_probe::c_abi::v3::get_abi_name());
@@ -74,7 +43,7 @@ Result<void> setup() {
 
   auto env = platform::env::snapshot();
   auto cwd = VELQ_TRY(platform::files::current_dir());
-  logs::debug("{}", environment_dump(env));
+  logs::debug("{}", velq_trace::environment_dump(env));
   logs::debug("Current directory: {}", cwd);
 
   if (auto home = VELQ_TRY(velq_runtimelib::get_velqhome_dir_opt()))

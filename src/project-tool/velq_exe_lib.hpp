@@ -36,17 +36,4 @@ cli::Term<cli::Unit> main_t();
 // The group "velq" with `version` and `init`.
 cli::Cmd<cli::Unit> main_cmd();
 
-// The log level that VELQ_BUILD_TRACE and VELQ_BUILD_TRACE_LEVEL (nullopt
-// when unset) ask for, and the parse error of the level when it had one.
-struct Trace_level {
-  logs::Level level = logs::Level::warning;
-  std::optional<std::string> level_error;
-};
-Trace_level trace_level(const std::optional<std::string>& trace,
-                        const std::optional<std::string>& trace_level_value);
-
-// The environment as debug lines: "Environment:" and then NAME=VALUE per
-// variable, values of variables named like credentials replaced.
-std::string environment_dump(const base::EnvMap& env);
-
 }  // namespace velq_exe_lib

@@ -183,7 +183,7 @@ TEST_F(LauncherMain, TraceVariablesChooseTheLogLevel) {
     auto dune = inst.shim("bin", "dune");
     auto run = inst.run({dune}, c.vars);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(contains(run.err, "dune: [ERROR] VELQ_BUILD_TRACE_LEVEL"), c.error_line) << run.err;
+    EXPECT_EQ(contains(run.err, "dune: [ERROR] environment variable VELQ_BUILD_TRACE_LEVEL"), c.error_line) << run.err;
     EXPECT_EQ(contains(run.err, "dune: [INFO] Running command: "), c.info) << run.err;
     EXPECT_EQ(contains(run.err, "dune: [DEBUG] "), c.debug) << run.err;
     // The detection script traces its commands at debug level only.
