@@ -75,20 +75,6 @@ bool is_bytecode_name(std::string_view abs_cmd_path, velq_context::Velqmode mode
   return listed && path::basename(path::parent(abs_cmd_path, style), style) == "bin";
 }
 
-bool is_opam_passthrough(Shape shape) {
-  switch (shape) {
-    case Shape::opam_version:
-    case Shape::opam_var:
-    case Shape::opam_env:
-    case Shape::opam_switch:
-    case Shape::opam_switch_option:
-    case Shape::opam_switch_list:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string_view passthrough_line(Shape shape) {
   switch (shape) {
     case Shape::opam_version:

@@ -44,7 +44,6 @@ enum class Shape {
   default_path,        // a tool behind the shim
   empty,               // no argument vector at all
 };
-bool is_opam_passthrough(Shape shape);
 // The debug line that announces a pass-through shape.
 std::string_view passthrough_line(Shape shape);
 

@@ -21,8 +21,7 @@ init_system::Init_options first_use_options(std::string_view built_os) {
 base::Result<void> init_nativecode_system_if_necessary() {
   auto version = VELQ_TRY(velq_context::get_velqversion_or_default());
   auto f_temp_dir = [] { return platform::temp::make_dir("velq-initsystem-wd-%s"); };
-  auto f_system_cfg =
-      [&](const std::string& work_dir) -> base::Result<init_system::SystemConfig> {
+  auto f_system_cfg = [&](const std::string& work_dir) -> base::Result<init_system::SystemConfig> {
     const std::string scripts_dir = base::path::join(work_dir, "scripts");
     VELQ_CHECK(velq_runtimescripts::extract_velq_scripts(version, scripts_dir));
     return init_system::SystemConfig::create(scripts_dir);

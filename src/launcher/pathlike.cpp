@@ -103,12 +103,6 @@ std::vector<Prefix_entry> prefix_entries(std::string_view p, std::string_view pr
   return out;
 }
 
-std::vector<std::string> prefix_variables() {
-  std::vector<std::string> names;
-  for (const auto& row : prefix_rows()) names.emplace_back(row.variable);
-  return names;
-}
-
 base::Result<std::string> Path_vars::probe_os_path_sep() {
   return sep_.get([&]() -> base::Result<std::string> {
     return probe_sep_of(VELQ_TRY(get_required(env_, "PATH")));

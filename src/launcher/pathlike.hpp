@@ -47,8 +47,6 @@ struct Prefix_entry {
 };
 std::vector<Prefix_entry> prefix_entries(std::string_view p, std::string_view probed_sep,
                                          base::PathStyle style = base::host_style);
-// The variables a prefix affects, in the order they are handled.
-std::vector<std::string> prefix_variables();
 
 // The operations over one environment, with the separator probed from PATH
 // once, on first use, and kept (error included) for the rest of the run.

@@ -1,7 +1,5 @@
 #include "launcher/with_velq.hpp"
 
-#include <fmt/format.h>
-
 #include "launcher/cmdline.hpp"
 #include "launcher/compiler_cache.hpp"
 #include "launcher/env_access.hpp"
@@ -14,9 +12,7 @@
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/velq_context.hpp"
 #include "runtime/lib/velq_environment.hpp"
-#include "runtime/lib/velq_runtimelib.hpp"
 #include "runtime/lib/velq_trace.hpp"
-#include "startup/exit_codes.hpp"
 #include "startup/startup.hpp"
 
 namespace with_velq {

@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include "log/log.hpp"
-#include "platform/cleanup.hpp"
 #include "platform/files.hpp"
 #include "platform/temp.hpp"
 #include "project-tool/embedded_scripts.hpp"
+#include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_runtimelib.hpp"
 #include "runtime/scripts/velq_runtimescripts.hpp"
@@ -18,27 +17,6 @@ namespace {
 using base::Result;
 using opam_context::SystemConfig;
 namespace path = base::path;
-
-// The run's temporary directory: removed when the run leaves it, however it
-// leaves, and otherwise when the process exits.
-class Run_dir {
- public:
-  explicit Run_dir(std::string dir) : dir_(std::move(dir)) {}
-  Run_dir(const Run_dir&) = delete;
-  Run_dir& operator=(const Run_dir&) = delete;
-  ~Run_dir() {
-    if (auto removed = platform::files::remove_tree(dir_); !removed) {
-      // Still registered: the exit tries again.
-      logs::warn("Deleting the temporary directory {} failed: {}", dir_, removed.error().message);
-      return;
-    }
-    platform::cleanup::forget(dir_);
-  }
-  const std::string& path() const { return dir_; }
-
- private:
-  std::string dir_;
-};
 
 // The work inside the run's directory: extraction, system initialisation and
 // the switch script. 0, or the code of the switch script ended by a signal; a
@@ -156,10 +134,13 @@ Result<void> run(const std::function<Result<void>()>& setup,
   // this process is nested itself does not matter.
   (void)VELQ_TRY(velq_environment::mark_velq_mutating_ancestor_process());
   VELQ_CHECK(setup());
+  // Registered for removal at exit as well, for the ends that skip the
+  // owner below.
+  const std::string run_dir = VELQ_TRY(platform::temp::make_dir("velq-initsystem-de-%s"));
   Result<int> code = 0;
   {
-    Run_dir run_dir(VELQ_TRY(platform::temp::make_dir("velq-initsystem-de-%s")));
-    code = init_in(run_dir.path(), local_dir, yes, non_system_compiler, system,
+    velq_runtime::Owned_dir owner(run_dir);
+    code = init_in(run_dir, local_dir, yes, non_system_compiler, system,
                    enable_imprecise_c99_float_ops, disable_sandboxing);
   }
   if (!code) return std::unexpected(std::move(code).error());

@@ -8,9 +8,6 @@
 
 namespace {
 
-using logs::Level;
-using Opt = std::optional<std::string>;
-
 cli::Cmd_info velq_info() {
   cli::Cmd_info info;
   info.name = "velq";

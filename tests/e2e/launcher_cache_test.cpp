@@ -64,19 +64,22 @@ TEST_F(LauncherCache, MissDetectsOnceAndHitsReadTheEntry) {
 TEST_F(LauncherCache, AnotherSituationIsAnotherEntry) {
   struct Case {
     const char* name;
-    std::map<std::string, std::string> second_run;
+    const char* variable;
+    const char* value;
+    bool under_installation;  // the value names a directory below the test's own
   };
   const Case cases[] = {
-      {"another target ABI", {{"VELQ_TARGET_PLATFORM_OVERRIDE", "windows_arm64"}}},
-      {"another PATH", {{"PATH", "/opt/extra:/usr/bin:/bin"}}},
-      {"another TEMP", {{"TEMP", "/tmp"}}},
+      {"another target ABI", "VELQ_TARGET_PLATFORM_OVERRIDE", "windows_arm64", false},
+      {"another PATH", "PATH", "/opt/extra:/usr/bin:/bin", false},
+      {"another TEMP", "TEMP", "other-temp", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Installation inst;
     auto dune = inst.shim("bin", "dune");
     ASSERT_EQ(inst.run({dune}).exit_code, 0);
-    auto run = inst.run({dune}, c.second_run);
+    const std::string value = c.under_installation ? inst.dir / c.value : c.value;
+    auto run = inst.run({dune}, {{c.variable, value}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(inst.log("dash").size(), 2u);
     EXPECT_EQ(inst.cache_entries().size(), 2u);

@@ -41,22 +41,38 @@ TEST_F(LauncherDispatch, OwnNameRunsTheArgumentsBehindEnv) {
 }
 
 TEST_F(LauncherDispatch, OpamPassThroughShapesRunOpamDirectly) {
+  // The debug line that announces a pass-through; none for the default path.
+  const char* const version_line =
+      "Detected [opam --version] invocation. Not using 'env opam --version'.";
+  const char* const var_line = "Detected [opam var ...] invocation. Not using 'env opam var'";
+  const char* const env_line =
+      "Detected [opam env ...] invocation. Not using 'env opam env' so Opam can discover the "
+      "parent shell";
+  const char* const switch_line =
+      "Detected [opam switch] invocation. Not using 'env opam switch' so Opam can discover the "
+      "parent shell";
+  const char* const switch_option_line =
+      "Detected [opam switch --some-option ...] invocation. Not using 'env opam switch' so Opam "
+      "can discover the parent shell";
+  const char* const switch_list_line =
+      "Detected [opam switch list ...] invocation. Not using 'env opam switch' so Opam can "
+      "discover the parent shell";
   struct Case {
     std::vector<std::string> args;
-    bool pass_through;
+    const char* line;
   };
   const Case cases[] = {
-      {{"--version"}, true},
-      {{"--version", "--verbose"}, false},
-      {{"var", "prefix"}, true},
-      {{"env"}, true},
-      {{"Env"}, false},
-      {{"switch"}, true},
-      {{"switch", "--help"}, true},
-      {{"switch", "--"}, false},
-      {{"switch", "-h"}, false},
-      {{"switch", "list", "--short"}, true},
-      {{"install", "dune"}, false},
+      {{"--version"}, version_line},
+      {{"--version", "--verbose"}, nullptr},
+      {{"var", "prefix"}, var_line},
+      {{"env"}, env_line},
+      {{"Env"}, nullptr},
+      {{"switch"}, switch_line},
+      {{"switch", "--help"}, switch_option_line},
+      {{"switch", "--"}, nullptr},
+      {{"switch", "-h"}, nullptr},
+      {{"switch", "list", "--short"}, switch_list_line},
+      {{"install", "dune"}, nullptr},
   };
   for (bool authoritative : {false, true}) {
     for (const auto& c : cases) {
@@ -78,10 +94,11 @@ TEST_F(LauncherDispatch, OpamPassThroughShapesRunOpamDirectly) {
       std::string words;
       for (const auto& a : c.args) words += " [" + a + "]";
       EXPECT_EQ(inst.log("tool"), Lines{real + words});
-      if (c.pass_through) {
+      if (c.line) {
         EXPECT_TRUE(inst.log("env").empty());
-        EXPECT_TRUE(contains(run.err, "[DEBUG] Detected [opam ")) << run.err;
+        EXPECT_TRUE(contains(run.err, std::string("opam: [DEBUG] ") + c.line + "\n")) << run.err;
       } else {
+        EXPECT_FALSE(contains(run.err, "[DEBUG] Detected [opam ")) << run.err;
         EXPECT_EQ(inst.log("env"), Lines{"env [" + real + "]" + words});
       }
       // opam gets no tool environment.

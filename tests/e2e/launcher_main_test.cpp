@@ -91,13 +91,23 @@ TEST_F(LauncherMain, OwnNameWithoutCommandOrMsys2IsAnEmptyCommand) {
   EXPECT_TRUE(contains(run.err, "empty")) << run.err;
 }
 
-TEST_F(LauncherMain, CommandMissingFromPathIsFatal) {
-  Installation inst;
-  auto shim = inst.shim("bin", "ocamlfind");
-  // Started as "ocamlfind" while no PATH entry holds it.
-  auto run = inst.run({"/bin/bash", "-c", "exec -a ocamlfind \"$0\"", shim});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "FATAL: ocamlfind: no such command in PATH\n");
+TEST_F(LauncherMain, BareNamesAreLookedUpOnPath) {
+  for (bool on_path : {true, false}) {
+    SCOPED_TRACE(on_path ? "on PATH" : "not on PATH");
+    Installation inst;
+    auto shim = inst.shim("bin", "ocamlfind");
+    if (on_path) inst.put_on_path("bin");
+    // Started as "ocamlfind", the way a shell starts a command it found.
+    auto run = inst.run({"/bin/bash", "-c", "exec -a ocamlfind \"$0\" list", shim});
+    if (on_path) {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(inst.log("tool"), std::vector<std::string>{shim + "-real [list]"});
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "FATAL: ocamlfind: no such command in PATH\n");
+      EXPECT_TRUE(inst.log("tool").empty());
+    }
+  }
 }
 
 TEST_F(LauncherMain, NestedLauncherLeavesThePreparedEnvironmentAlone) {
@@ -183,7 +193,9 @@ TEST_F(LauncherMain, TraceVariablesChooseTheLogLevel) {
     auto dune = inst.shim("bin", "dune");
     auto run = inst.run({dune}, c.vars);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(contains(run.err, "dune: [ERROR] environment variable VELQ_BUILD_TRACE_LEVEL"), c.error_line) << run.err;
+    EXPECT_EQ(contains(run.err, "dune: [ERROR] environment variable VELQ_BUILD_TRACE_LEVEL"),
+              c.error_line)
+        << run.err;
     EXPECT_EQ(contains(run.err, "dune: [INFO] Running command: "), c.info) << run.err;
     EXPECT_EQ(contains(run.err, "dune: [DEBUG] "), c.debug) << run.err;
     // The detection script traces its commands at debug level only.

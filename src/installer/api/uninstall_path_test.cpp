@@ -226,16 +226,13 @@ TEST_F(UninstallDirectory, PathsThatCouldChangeTheCommandAreRefused) {
 }
 
 // Without a usable COMSPEC the tree goes without a batch file or a child.
-TEST_F(UninstallDirectory, WithComspecUnsetTheProgramRemovesTheTree) {
-  const std::string target = make_tree("plain");
-  expect_removal(target, std::nullopt, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
-  EXPECT_FALSE(*platform::files::exists(target));
-}
-
-TEST_F(UninstallDirectory, WithComspecEmptyTheProgramRemovesTheTree) {
-  const std::string target = make_tree("plain");
-  expect_removal(target, "", 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
-  EXPECT_FALSE(*platform::files::exists(target));
+TEST_F(UninstallDirectory, WithoutAUsableComspecTheProgramRemovesTheTree) {
+  for (const std::optional<std::string>& comspec : {std::optional<std::string>(), {""}}) {
+    SCOPED_TRACE(comspec ? "empty" : "unset");
+    const std::string target = make_tree("plain");
+    expect_removal(target, comspec, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
+    EXPECT_FALSE(*platform::files::exists(target));
+  }
 }
 
 TEST_F(UninstallDirectory, AMissingPathIsLeftAloneWithoutRunningAnything) {

@@ -72,12 +72,15 @@ base::Result<void> make_parents(const std::string& dir, std::string_view who) {
 }
 
 // One file: the destination is made writable (a read-only file could not be
-// replaced on Windows) and replaced by a complete copy.
+// replaced on Windows) and replaced by a complete copy. A destination that
+// is a symbolic link is replaced by the rename itself; changing its mode
+// would change the file it points to, which may lie anywhere.
 base::Result<void> friendly_copyfile(unsigned mode, std::size_t buffer_size, const std::string& src,
                                      const std::string& dst) {
   return detail::friendly_write_op(
       [&]() -> base::Result<void> {
-        if (VELQ_TRY(platform::files::is_regular(dst)))
+        if (VELQ_TRY(platform::files::is_regular(dst)) &&
+            !VELQ_TRY(platform::files::is_symlink(dst)))
           VELQ_CHECK(platform::files::set_permissions(dst, file_mode));
         return platform::file_copy::copy_streamed(src, dst, mode, buffer_size);
       },

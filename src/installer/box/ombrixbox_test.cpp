@@ -153,7 +153,7 @@ TEST_F(BoxOnDisk, FindUpOnARealTree) {
   // A directory named like the file does not count.
   ASSERT_TRUE(platform::files::make_dirs(dir / "l1/l2/l3/.archivetree"));
   struct Row {
-    const char* file;  // where .archivetree is, relative to dir; nullptr: nowhere
+    const char* file;  // the file made for this row, relative to dir
     bool found;
   };
   const Row rows[] = {
@@ -356,6 +356,22 @@ TEST_F(BoxOnDisk, CopyDirDoesNotFollowLinksOrCopyIntoItself) {
   ASSERT_FALSE(into_itself);
   EXPECT_THAT(into_itself.error().message, ::testing::HasSubstr("inside the source directory"));
   EXPECT_FALSE(*platform::files::exists(dir / "src/nested"));
+}
+
+TEST_F(BoxOnDisk, ALinkAtTheDestinationIsReplacedWithoutTouchingItsTarget) {
+  if (!installer_testing::posix_host()) GTEST_SKIP() << "links are made with ln";
+  // Stands for a link to a program outside the tree, which must keep its
+  // execute bits.
+  test_support::write_file(dir / "outside", "not ours", 0555);
+  ASSERT_TRUE(platform::files::set_permissions(dir / "outside", 0555));
+  test_support::write_file(dir / "src/tool", "new");
+  ASSERT_TRUE(platform::files::make_dirs(dir / "dst"));
+  ASSERT_TRUE(installer_testing::make_symlink(dir / "outside", dir / "dst/tool"));
+  ASSERT_TRUE(box::copy_dir(dir / "src", dir / "dst"));
+  EXPECT_FALSE(*platform::files::is_symlink(dir / "dst/tool"));
+  EXPECT_EQ(test_support::read_file(dir / "dst/tool"), "new");
+  EXPECT_EQ(test_support::read_file(dir / "outside"), "not ours");
+  EXPECT_EQ(*platform::files::permissions(dir / "outside") & 0777, 0555u);
 }
 
 TEST_F(BoxOnDisk, CopyDirReportsWhatFailed) {

@@ -15,13 +15,14 @@ constexpr std::string_view version_key = "velq_root_version=";
 
 Result<void> write_tree(const embedded_tree::Embedded_tree& tree, std::string_view dir,
                         std::string_view relative_dir) {
-  const auto root = path::normalize(path::join(dir, path::to_native_separators(relative_dir)));
+  const auto native_relative_dir = path::to_native_separators(relative_dir);
+  const auto root = path::normalize(path::join(dir, native_relative_dir));
   for (const auto& file : tree.file_list()) {
     const auto target = path::join(root, path::to_native_separators(file));
     // A failure here shows as the write's own error below.
     (void)platform::files::make_dirs(path::parent(target), 0755);
     auto content = tree.read(file);
-    logs::debug("[extract_velq_scripts] <{}> {} present={}", relative_dir, file,
+    logs::debug("[extract_velq_scripts] <{}> {} present={}", native_relative_dir, file,
                 content.has_value());
     if (!content) continue;
     VELQ_CHECK(portable_delete_file(target));
