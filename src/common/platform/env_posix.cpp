@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fmt/format.h>
-
 extern char** environ;
 
 namespace platform::env {
@@ -56,10 +54,6 @@ base::EnvMap snapshot() {
     entries.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
   }
   return base::EnvMap(std::move(entries));
-}
-
-base::Error undefined(std::string_view name) {
-  return base::Error{fmt::format("environment variable {}: undefined", name)};
 }
 
 }  // namespace platform::env

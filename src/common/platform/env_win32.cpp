@@ -71,8 +71,4 @@ base::EnvMap snapshot() {
   return map;
 }
 
-base::Error undefined(std::string_view name) {
-  return base::Error{fmt::format("environment variable {}: undefined", name)};
-}
-
 }  // namespace platform::env

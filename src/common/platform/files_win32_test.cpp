@@ -47,7 +47,7 @@ TEST(FilesWin32, ReadOnlyAttributeStandsForTheWriteBits) {
   EXPECT_EQ(files::permissions(dir).value_or(0), 0777u);
 }
 
-TEST(FilesWin32, ReadOnlyFilesDoNotStopRemovalOrReplacement) {
+TEST(FilesWin32, ReadOnlyFilesDoNotStopRemoval) {
   if (!on_windows) GTEST_SKIP() << "the read-only attribute is Windows'";
   const std::string dir = base::path::join(platform_test::scratch_dir(), "tree");
   const std::string file = base::path::join(dir, "sub/locked.txt");

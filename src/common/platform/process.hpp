@@ -39,7 +39,8 @@ struct Options {
   std::optional<std::string> cwd;
   // The parent neither dies nor stops from the terminal's interrupt
   // (SIGINT/SIGQUIT, Ctrl+C) while the child runs, as a shell does for its
-  // foreground job; the child keeps the default behaviour.
+  // foreground job; the child reacts as the parent did before (by default,
+  // or not at all when the parent was started with them ignored).
   bool ignore_interrupts = false;
 };
 

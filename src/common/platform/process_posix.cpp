@@ -79,6 +79,9 @@ struct Exec_plan {
   std::vector<char*> argv;
   std::vector<char*> envp;
   std::vector<std::string> candidates;
+  // Signals the parent ignores only while the child runs: the child gets
+  // their default action back.
+  std::vector<int> default_signals;
 };
 
 std::optional<std::string> plan_exec(const std::vector<std::string>& argv, const Options& options,
@@ -125,12 +128,11 @@ std::optional<std::string> plan_exec(const std::vector<std::string>& argv, const
 
 [[noreturn]] void child_main(const Exec_plan& plan, const Options& options, int stdin_fd,
                              int stdout_fd, int stderr_fd, int status_fd) {
-  if (options.ignore_interrupts) {
+  for (int sig : plan.default_signals) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     ::sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGINT, &dfl, nullptr);
-    ::sigaction(SIGQUIT, &dfl, nullptr);
+    ::sigaction(sig, &dfl, nullptr);
   }
   if (stdin_fd >= 0 && ::dup2(stdin_fd, STDIN_FILENO) < 0) child_fail(status_fd, stage_exec, errno);
   if (stdout_fd >= 0 && ::dup2(stdout_fd, STDOUT_FILENO) < 0)
@@ -168,6 +170,9 @@ class Signal_override {
   }
   ~Signal_override() {
     if (active_) ::sigaction(sig_, &old_, nullptr);
+  }
+  bool was_ignored() const {
+    return active_ && (old_.sa_flags & SA_SIGINFO) == 0 && old_.sa_handler == SIG_IGN;
   }
   Signal_override(const Signal_override&) = delete;
   Signal_override& operator=(const Signal_override&) = delete;
@@ -241,12 +246,6 @@ Outcome outcome_of_status(int status) {
 
 }  // namespace
 
-std::optional<int> exit_code_of(const Outcome& outcome) {
-  if (auto* e = std::get_if<Exited>(&outcome)) return e->code;
-  if (auto* s = std::get_if<Signalled>(&outcome)) return 128 + s->signal;
-  return std::nullopt;
-}
-
 Run run(const std::vector<std::string>& argv, const Options& options) {
   Run result{Could_not_start{}, {}, {}};
   if (argv.empty()) {
@@ -276,10 +275,14 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
 
   // Ignored before the fork, as a shell does, so that an interrupt typed
   // right after the child starts cannot end us.
+  // A signal that was ignored already (a background job of a script)
+  // stays ignored in the child, as a shell and system() leave it.
   std::optional<Signal_override> no_int, no_quit;
   if (options.ignore_interrupts) {
     no_int.emplace(SIGINT, SIG_IGN);
     no_quit.emplace(SIGQUIT, SIG_IGN);
+    if (!no_int->was_ignored()) plan.default_signals.push_back(SIGINT);
+    if (!no_quit->was_ignored()) plan.default_signals.push_back(SIGQUIT);
   }
 
   pid_t pid = ::vfork();

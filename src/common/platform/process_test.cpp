@@ -136,18 +136,46 @@ TEST_F(ProcessPosix, CurrentPidIsWhatAChildSeesAsParent) {
 }
 
 TEST_F(ProcessPosix, IgnoringInterruptsWhileTheChildRuns) {
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGINT, nullptr, &before), 0);
-  // The child interrupts us (as a terminal's Ctrl+C reaches the whole
-  // group) and then itself: we live on, it dies of the default action.
-  auto run =
-      process::run({"sh", "-c", "kill -INT $PPID; kill -INT $$; exit 4"}, Opts().no_interrupts());
-  auto* s = std::get_if<process::Signalled>(&run.outcome);
-  ASSERT_NE(s, nullptr) << describe(run.outcome);
-  EXPECT_EQ(s->signal, SIGINT);
-  struct sigaction after {};
-  ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  struct Case {
+    const char* name;
+    bool ignored_before;  // as in a background job of a script
+    std::optional<int> child_signal;
+    std::optional<int> child_exit;
+  };
+  const Case cases[] = {
+      {"default before: the child dies of it", false, SIGINT, std::nullopt},
+      {"ignored before: the child ignores it too", true, std::nullopt, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct sigaction ign {};
+    struct sigaction saved {};
+    ign.sa_handler = SIG_IGN;
+    ::sigemptyset(&ign.sa_mask);
+    if (c.ignored_before) {
+      ASSERT_EQ(::sigaction(SIGINT, &ign, &saved), 0);
+    }
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &before), 0);
+    // The child interrupts us (as a terminal's Ctrl+C reaches the whole
+    // group) and then itself: we live on either way.
+    auto run =
+        process::run({"sh", "-c", "kill -INT $PPID; kill -INT $$; exit 4"}, Opts().no_interrupts());
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);
+    if (c.ignored_before) {
+      ASSERT_EQ(::sigaction(SIGINT, &saved, nullptr), 0);
+    }
+
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    if (c.child_signal) {
+      auto* s = std::get_if<process::Signalled>(&run.outcome);
+      ASSERT_NE(s, nullptr) << describe(run.outcome);
+      EXPECT_EQ(s->signal, *c.child_signal);
+    } else {
+      EXPECT_EQ(process::exit_code_of(run.outcome), c.child_exit) << describe(run.outcome);
+    }
+  }
 }
 
 #else

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "base/path.hpp"
 #include "base/strings.hpp"
 #include "platform/cmdline_quote.hpp"
 #include "platform/env.hpp"
@@ -179,6 +180,25 @@ std::string batch_command_line(const std::vector<std::string>& argv) {
   return line;
 }
 
+bool is_command_processor(const std::string& program) {
+  return base::ascii_lowercase(base::path::basename(program, base::PathStyle::windows)) ==
+         "cmd.exe";
+}
+
+// "cmd.exe /c <file>" runs that file. cmd.exe strips the first and the last
+// double quote of the text after /c when the text holds characters such as
+// '&' or '(' (which a user's TEMP can), so the path goes between two pairs
+// of double quotes. '"', '%' and line breaks cannot be protected there.
+bool runs_a_file(const std::vector<std::string>& argv) {
+  if (argv.size() != 3 || base::ascii_lowercase(argv[1]) != "/c") return false;
+  const auto attributes = GetFileAttributesW(win32::to_wide(argv[2]).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string file_run_line(const std::vector<std::string>& argv) {
+  return quote_windows_arg(argv[0]) + ' ' + argv[1] + " \"\"" + argv[2] + "\"\"";
+}
+
 void flush_own_output() {
   std::cout.flush();
   std::cerr.flush();
@@ -186,12 +206,6 @@ void flush_own_output() {
 }
 
 }  // namespace
-
-std::optional<int> exit_code_of(const Outcome& outcome) {
-  if (const auto* e = std::get_if<Exited>(&outcome)) return e->code;
-  if (const auto* s = std::get_if<Signalled>(&outcome)) return 128 + s->signal;
-  return std::nullopt;
-}
 
 Run run(const std::vector<std::string>& argv, const Options& options) {
   Run result{Could_not_start{"empty command: there is no program to run"}, {}, {}};
@@ -215,7 +229,14 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
     result.outcome = could_not_start(program, win32::system_message(ERROR_FILE_NOT_FOUND));
     return result;
   }
-  const bool batch = is_batch_file(*resolved);
+  const bool file_run = is_command_processor(*resolved) && runs_a_file(argv);
+  if (file_run && argv[2].find_first_of("\"%\r\n") != std::string::npos) {
+    result.outcome = could_not_start(
+        program,
+        fmt::format("the path {:?} cannot be passed to the command processor safely", argv[2]));
+    return result;
+  }
+  const bool batch = !file_run && is_batch_file(*resolved);
   if (auto unsafe = batch ? unsafe_batch_argument(argv) : std::nullopt) {
     result.outcome = could_not_start(
         program, fmt::format("the argument {:?} cannot be passed to a batch file safely", *unsafe));
@@ -277,8 +298,9 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
   startup.hStdError = child_err.get();
 
   std::wstring application = win32::to_wide(*resolved);
-  std::wstring command_line =
-      win32::to_wide(batch ? batch_command_line(argv) : build_windows_command_line(argv));
+  std::wstring command_line = win32::to_wide(file_run ? file_run_line(argv)
+                                             : batch  ? batch_command_line(argv)
+                                                      : build_windows_command_line(argv));
   PROCESS_INFORMATION info{};
   Ignore_interrupts ignoring(options.ignore_interrupts);
   flush_own_output();

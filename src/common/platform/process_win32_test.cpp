@@ -231,6 +231,33 @@ TEST(ProcessWin32, BatchFilesGetOnlyArgumentsTheCommandProcessorReadsAsGiven) {
   }
 }
 
+TEST(ProcessWin32, CommandProcessorRunsABatchFileWhateverItsDirectoryIsNamed) {
+  if (!on_windows) GTEST_SKIP() << "cmd.exe is Windows'";
+  const auto comspec = platform::env::get("COMSPEC");
+  if (!comspec || comspec->empty()) GTEST_SKIP() << "no COMSPEC";
+  struct Case {
+    std::string dir;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"plain", true},     {"two words", true}, {"Tom&Jerry", true},
+      {"a (b) & c", true}, {"x^y,z;w", true},   {"100%", false},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = base::path::join(platform_test::scratch_dir(), c.dir);
+    ASSERT_TRUE(platform::files::make_dirs(dir)) << c.dir;
+    const std::string bat = base::path::join(dir, "say.bat");
+    ASSERT_TRUE(platform::files::write_atomic(bat, "@echo ran")) << c.dir;
+    auto run = run_captured({*comspec, "/c", bat});
+    if (c.runs) {
+      EXPECT_EQ(process::exit_code_of(run.outcome), 0) << c.dir << run.error_output;
+      EXPECT_EQ(lines(run.output), std::vector<std::string>{"ran"}) << c.dir;
+    } else {
+      EXPECT_TRUE(std::holds_alternative<process::Could_not_start>(run.outcome)) << c.dir;
+    }
+  }
+}
+
 TEST(ProcessChild, PipesAreNoTerminal) {
   auto run = run_captured(with_child({"is-terminal"}));
   ASSERT_EQ(process::exit_code_of(run.outcome), 0);

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include "platform/env.hpp"
-
 namespace platform::terminal {
 
 bool is_terminal(Stream stream) {
@@ -16,16 +14,6 @@ bool is_terminal(Stream stream) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
   DWORD mode = 0;
   return GetConsoleMode(h, &mode) != 0;
-}
-
-bool term_allows_styling(std::optional<std::string_view> term) {
-  return term && !term->empty() && *term != "dumb";
-}
-
-bool term_allows_styling() {
-  auto term = env::get("TERM");
-  if (!term) return false;
-  return term_allows_styling(std::string_view(*term));
 }
 
 }  // namespace platform::terminal
