@@ -3,6 +3,10 @@
 // errors of a failed detection or a malformed entry.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "base/path.hpp"
+#include "base/path_list.hpp"
 #include "launcher_fixture.hpp"
 #include "platform/files.hpp"
 
@@ -12,6 +16,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 using LauncherCache = Program_test;
+
+const std::string sep(1, base::path_list_sep());
 
 TEST_F(LauncherCache, MissDetectsOnceAndHitsReadTheEntry) {
   Installation inst;
@@ -24,7 +30,7 @@ TEST_F(LauncherCache, MissDetectsOnceAndHitsReadTheEntry) {
   ASSERT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(inst.log("dash").size(), 1u);
   ASSERT_EQ(inst.cache_entries().size(), 1u);
-  const std::string entry = inst.cache_dir() + "/" + inst.cache_entries()[0];
+  const std::string entry = base::path::join(inst.cache_dir(), inst.cache_entries()[0]);
   EXPECT_TRUE(contains(first.err, "[INFO] Saving compiler cache entry " + entry)) << first.err;
   EXPECT_EQ(inst.cache_entries()[0].size(), 64u + 5u);
 
@@ -38,7 +44,7 @@ TEST_F(LauncherCache, MissDetectsOnceAndHitsReadTheEntry) {
   auto detected_env = inst.recorded_env("dash");
   EXPECT_EQ(detected_env["VELQ_TARGET_ABI"], "windows_x86_64");
   EXPECT_EQ(detected_env["VELQ_BUILD_TRACE"], "ON");
-  EXPECT_EQ(detected_env["TEMP"], inst.tmp);
+  EXPECT_EQ(detected_env["TEMP"], short_form(inst.tmp));
 
   auto first_child = inst.recorded_env("tool");
   EXPECT_EQ(first_child["INCLUDE"], R"(C:\VS\VC\include;C:\Kits\include)");
@@ -46,8 +52,8 @@ TEST_F(LauncherCache, MissDetectsOnceAndHitsReadTheEntry) {
   EXPECT_EQ(first_child.count("CC"), 0u);
   EXPECT_EQ(first_child.count("WindowsSdkDir"), 0u);
   // PATH_COMPILER goes in front of the PATH the launcher had at that step.
-  EXPECT_TRUE(first_child["PATH"].starts_with(
-      "/vs/VC/Tools/MSVC/14.38/bin/Hostx64/x64:" + inst.msys2 + "/clang64/bin:"))
+  EXPECT_TRUE(first_child["PATH"].starts_with("/vs/VC/Tools/MSVC/14.38/bin/Hostx64/x64" + sep +
+                                              native(inst.msys2 + "/clang64/bin") + sep))
       << first_child["PATH"];
 
   auto second = inst.run({dune});
@@ -65,21 +71,23 @@ TEST_F(LauncherCache, AnotherSituationIsAnotherEntry) {
   struct Case {
     const char* name;
     const char* variable;
-    const char* value;
-    bool under_installation;  // the value names a directory below the test's own
+    std::function<std::string(const Installation&)> value;
   };
   const Case cases[] = {
-      {"another target ABI", "VELQ_TARGET_PLATFORM_OVERRIDE", "windows_arm64", false},
-      {"another PATH", "PATH", "/opt/extra:/usr/bin:/bin", false},
-      {"another TEMP", "TEMP", "other-temp", true},
+      {"another target ABI", "VELQ_TARGET_PLATFORM_OVERRIDE",
+       [](const Installation&) { return std::string("windows_arm64"); }},
+      {"another PATH", "PATH",
+       [](const Installation& inst) {
+         return path_list({native("/opt/extra"), inst.env.get("PATH").value_or("")});
+       }},
+      {"another TEMP", "TEMP", [](const Installation& inst) { return inst.dir / "other-temp"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Installation inst;
     auto dune = inst.shim("bin", "dune");
     ASSERT_EQ(inst.run({dune}).exit_code, 0);
-    const std::string value = c.under_installation ? inst.dir / c.value : c.value;
-    auto run = inst.run({dune}, {{c.variable, value}});
+    auto run = inst.run({dune}, {{c.variable, c.value(inst)}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(inst.log("dash").size(), 2u);
     EXPECT_EQ(inst.cache_entries().size(), 2u);
@@ -91,18 +99,20 @@ TEST_F(LauncherCache, FailedDetectionWritesNoEntry) {
     const char* end;
     int code;
     std::string err;
+    bool signal;  // the detection ends by a signal, which only POSIX has
   };
   const Case cases[] = {
-      {"107", 1, "FATAL: Compiler autodetection failed with exit code 107\n"},
-      {"kill", 137, ""},
+      {"107", 1, "FATAL: Compiler autodetection failed with exit code 107\n", false},
+      {"kill", 137, "", true},
   };
   for (const auto& c : cases) {
+    if (windows && c.signal) continue;
     SCOPED_TRACE(c.end);
     Installation inst;
     auto dune = inst.shim("bin", "dune");
     auto run = inst.run({dune}, {{"LAUNCHER_TEST_DASH_END", c.end}});
     EXPECT_EQ(run.exit_code, c.code);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, text_output(c.err));
     EXPECT_TRUE(inst.cache_entries().empty());
     EXPECT_TRUE(inst.log("tool").empty());
     // The detection directory is gone, also after the launcher ended at once.
@@ -122,7 +132,7 @@ TEST_F(LauncherCache, MalformedEntryFailsEveryRunNamingTheFile) {
     auto dune = inst.shim("bin", "dune");
     ASSERT_EQ(inst.run({dune}).exit_code, 0);
     ASSERT_EQ(inst.cache_entries().size(), 1u);
-    const std::string entry = inst.cache_dir() + "/" + inst.cache_entries()[0];
+    const std::string entry = base::path::join(inst.cache_dir(), inst.cache_entries()[0]);
     test_support::write_file(entry, bad);
     for (int attempt = 0; attempt < 2; ++attempt) {
       auto run = inst.run({dune});

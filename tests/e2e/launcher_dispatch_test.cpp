@@ -3,7 +3,10 @@
 // and the first-use system initialisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/path.hpp"
+#include "base/path_list.hpp"
 #include "launcher_fixture.hpp"
 #include "platform/exe_lookup.hpp"
 #include "platform/file_copy.hpp"
@@ -16,6 +19,8 @@ using Lines = std::vector<std::string>;
 
 using LauncherDispatch = Program_test;
 
+const std::string sep(1, base::path_list_sep());
+
 // The banner of this build's version, up to the web addresses.
 const std::string banner_line1 =
     "VelQ 2.1.1: Open source. Full-stack OCaml." + std::string(13, ' ');
@@ -23,21 +28,30 @@ const std::string banner_line2 =
     "\nKorvo: 30 day risk free. C/C++/Java/Swift and OCaml." + std::string(3, ' ');
 
 TEST_F(LauncherDispatch, OwnNameRunsTheArgumentsBehindEnv) {
+  // A command that env finds on PATH by its bare name.
+  const Lines command = windows ? Lines{"cmd", "/c", "exit 5"} : Lines{"sh", "-c", "exit 5"};
+  std::string words = "env";
+  for (const auto& word : command) words += " [" + word + "]";
   for (const char* name : {"with-velq", "WITH-VELQ.EXE", "with_velq", "with-v~1"}) {
     SCOPED_TRACE(name);
     Installation inst(Options().not_ready());
     auto launcher = inst.shim("bin", name, false);
-    auto run = inst.run({launcher, "sh", "-c", "exit 5"});
+    Lines argv{launcher};
+    argv.insert(argv.end(), command.begin(), command.end());
+    auto run = inst.run(argv);
     EXPECT_EQ(run.exit_code, 5) << run.err;
     // No lookup, no tool environment, no system initialisation.
-    EXPECT_EQ(inst.log("env"), Lines{"env [sh] [-c] [exit 5]"});
+    EXPECT_EQ(inst.log("env"), Lines{words});
   }
   Installation inst;
   auto launcher = inst.shim("bin", "with-velq", false);
   auto run = inst.run({launcher});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(inst.log("env"), Lines{"env"});
-  EXPECT_TRUE(contains(run.out, "VELQ_TARGET_ABI=windows_x86_64\n")) << run.out;
+  const Lines printed = output_lines(run.out);
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "VELQ_TARGET_ABI=windows_x86_64"),
+            printed.end())
+      << run.out;
 }
 
 TEST_F(LauncherDispatch, OpamPassThroughShapesRunOpamDirectly) {
@@ -81,9 +95,9 @@ TEST_F(LauncherDispatch, OpamPassThroughShapesRunOpamDirectly) {
       SCOPED_TRACE(label);
       Installation inst;
       auto opam = inst.shim("bin", "opam");
-      std::string real = opam + "-real";
+      std::string real = real_of(opam);
       if (authoritative) {
-        real = inst.home + "/.local/bin/opam";
+        real = inst.authoritative_opam();
         inst.recording_tool(real);
       }
       std::vector<std::string> argv{opam};
@@ -96,7 +110,9 @@ TEST_F(LauncherDispatch, OpamPassThroughShapesRunOpamDirectly) {
       EXPECT_EQ(inst.log("tool"), Lines{real + words});
       if (c.line) {
         EXPECT_TRUE(inst.log("env").empty());
-        EXPECT_TRUE(contains(run.err, std::string("opam: [DEBUG] ") + c.line + "\n")) << run.err;
+        // Log lines name the program as it was started.
+        EXPECT_TRUE(has_line(run.err, base::path::basename(opam) + ": [DEBUG] " + c.line))
+            << run.err;
       } else {
         EXPECT_FALSE(contains(run.err, "[DEBUG] Detected [opam ")) << run.err;
         EXPECT_EQ(inst.log("env"), Lines{"env [" + real + "]" + words});
@@ -131,9 +147,9 @@ TEST_F(LauncherDispatch, BannerBeforeInteractiveToplevelsOnly) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     auto run = inst.run(argv);
     if (c.err.ends_with(" in "))
-      EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+      EXPECT_TRUE(run.err.starts_with(text_output(c.err))) << run.err;
     else
-      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.err, text_output(c.err));
   }
 }
 
@@ -142,21 +158,25 @@ TEST_F(LauncherDispatch, BytecodeToolGetsThePrecompiledTree) {
   auto ocamlfind = inst.shim("usr/bin", "ocamlfind");
   const std::string bc = inst.velq_home + "/desktop/bc";
   for (const char* d : {"/lib/ocaml/stublibs", "/lib/stublibs", "/usr/bin"})
-    ASSERT_TRUE(platform::files::make_dirs(bc + d));
-  test_support::write_file(inst.velq_home + "/usr/lib/findlib-precompiled.conf", "");
-  auto run = inst.run({ocamlfind, "list"}, {{"OCAMLFIND_CONF", "/inherited"}});
+    ASSERT_TRUE(platform::files::make_dirs(native(bc + d)));
+  const std::string conf = native(inst.velq_home + "/usr/lib/findlib-precompiled.conf");
+  test_support::write_file(conf, "");
+  auto run = inst.run({ocamlfind, "list"}, {{"OCAMLFIND_CONF", native("/inherited")}});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   auto child = inst.recorded_env("tool");
-  EXPECT_EQ(child["OCAMLLIB"], bc + "/lib/ocaml");
-  EXPECT_EQ(child["OCAMLFIND_CONF"], inst.velq_home + "/usr/lib/findlib-precompiled.conf");
-  EXPECT_TRUE(child["PATH"].starts_with(bc + "/usr/bin:" + bc + "/lib/stublibs:" + bc +
-                                        "/lib/ocaml/stublibs:"))
+  EXPECT_EQ(child["OCAMLLIB"], native(bc + "/lib/ocaml"));
+  EXPECT_EQ(child["OCAMLFIND_CONF"], conf);
+  EXPECT_TRUE(
+      child["PATH"].starts_with(path_list({native(bc + "/usr/bin"), native(bc + "/lib/stublibs"),
+                                           native(bc + "/lib/ocaml/stublibs")}) +
+                                sep))
       << child["PATH"];
   // A bytecode tool never initialises the system: env ran the tool only.
-  EXPECT_EQ(inst.log("env"), Lines{"env [" + ocamlfind + "-real] [list]"});
+  EXPECT_EQ(inst.log("env"), Lines{"env [" + real_of(ocamlfind) + "] [list]"});
 }
 
 TEST_F(LauncherDispatch, RealToplevelRunsBehindOcamlrun) {
+  if (windows) GTEST_SKIP() << "Debian's ocamlrun and ocaml toplevel are Linux programs";
   auto ocamlrun = platform::find_executable("ocamlrun");
   auto toplevel = platform::find_executable("ocaml");
   if (!ocamlrun || !toplevel) GTEST_SKIP() << "Debian's ocaml-nox is not installed";
@@ -203,8 +223,8 @@ TEST_F(LauncherDispatch, NativeToolsInitialiseTheSystemFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Installation inst(Options().with_mode(c.mode));
-    ASSERT_TRUE(
-        platform::files::remove_file(inst.opam_root + "/playground/.opam-switch/switch-state"));
+    ASSERT_TRUE(platform::files::remove_file(
+        native(inst.opam_root + "/playground/.opam-switch/switch-state")));
     auto shim = inst.shim(c.dir, c.tool);
     std::map<std::string, std::string> extra{{"LAUNCHER_TEST_ENV_SKIP", "create-opam-switch.sh"}};
     if (c.nested) extra["VELQ_GUARD"] = "1";
@@ -222,15 +242,16 @@ TEST_F(LauncherDispatch, NativeToolsInitialiseTheSystemFirst) {
       EXPECT_TRUE(contains(run.err, "Detected the global [playground] switch is not present"))
           << run.err;
     }
-    EXPECT_TRUE(contains(env_log.back(), shim + "-real")) << env_log.back();
+    EXPECT_TRUE(contains(env_log.back(), "[" + real_of(shim) + "]")) << env_log.back();
     EXPECT_EQ(inst.log("tool").size(), 1u);
   }
 }
 
 TEST_F(LauncherDispatch, InterruptedInitialisationStopsBeforeTheTool) {
+  if (windows) GTEST_SKIP() << "the script's end by a signal needs POSIX signals";
   Installation inst;
-  ASSERT_TRUE(
-      platform::files::remove_file(inst.opam_root + "/playground/.opam-switch/switch-state"));
+  ASSERT_TRUE(platform::files::remove_file(
+      native(inst.opam_root + "/playground/.opam-switch/switch-state")));
   auto dune = inst.shim("bin", "dune");
   auto run = inst.run({dune}, {{"LAUNCHER_TEST_ENV_KILL", "create-opam-switch.sh"}});
   EXPECT_EQ(run.exit_code, 1);
@@ -240,31 +261,40 @@ TEST_F(LauncherDispatch, InterruptedInitialisationStopsBeforeTheTool) {
     EXPECT_FALSE(name.starts_with("velq-initsystem-wd-")) << name;
 }
 
-TEST_F(LauncherDispatch, SandboxedOpamRootIsLeftAloneOffWindows) {
-  if (base::host_style == base::PathStyle::windows) GTEST_SKIP() << "opam has no sandbox there";
+TEST_F(LauncherDispatch, SandboxedOpamRootIsUnsandboxedOnWindowsOnly) {
+  // opam has a sandbox only off Windows: a Windows build takes the wrappers
+  // out of the opam root's configuration, any other build leaves it alone.
+  const std::string sandboxed = test_support::read_file(fixture("opam-config/sandboxed"));
+  const std::string unsandboxed = test_support::read_file(fixture("opam-config/unsandboxed"));
   Installation inst;
-  const std::string config =
-      "opam-version: \"2.0\"\n"
-      "wrap-build-commands:\n"
-      "  [\"%{hooks}%/sandbox.sh\" \"build\"] {os = \"linux\" | os = \"macos\"}\n";
-  test_support::write_file(inst.opam_root + "/config", config);
+  const std::string config = native(inst.opam_root + "/config");
+  test_support::write_file(config, sandboxed);
+  if (windows) {
+    // Unsandboxing makes sure git is on PATH first; it is not run.
+    inst.recording_tool(native(inst.velq_home + "/git/git.exe"));
+    inst.put_on_path("git");
+  }
   auto dune = inst.shim("bin", "dune");
   auto run = inst.run({dune});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(test_support::read_file(inst.opam_root + "/config"), config);
-  EXPECT_EQ(inst.log("env").size(), 1u);
+  EXPECT_EQ(test_support::read_file(config), windows ? unsandboxed : sandboxed);
+  EXPECT_EQ(contains(run.err, "package cache is configured for sandboxing"), windows) << run.err;
+  // No script ran: env started the tool only.
+  EXPECT_EQ(inst.log("env"), Lines{"env [" + real_of(dune) + "]"});
 }
 
 TEST_F(LauncherDispatch, UnreadableOpamConfigIsFatal) {
+  if (windows) GTEST_SKIP() << "file modes do not keep a Windows user from reading a file";
   Installation inst;
-  ASSERT_TRUE(platform::files::set_permissions(inst.opam_root + "/config", 0));
-  if (platform::files::read(inst.opam_root + "/config"))
+  const std::string config = native(inst.opam_root + "/config");
+  ASSERT_TRUE(platform::files::set_permissions(config, 0));
+  if (platform::files::read(config))
     GTEST_SKIP() << "this user reads any file (root): the test would pass vacuously";
   auto dune = inst.shim("bin", "dune");
   auto run = inst.run({dune});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(run.err.starts_with("FATAL: ")) << run.err;
-  EXPECT_TRUE(contains(run.err, inst.opam_root + "/config")) << run.err;
+  EXPECT_TRUE(contains(run.err, config)) << run.err;
   EXPECT_TRUE(inst.log("tool").empty());
 }
 

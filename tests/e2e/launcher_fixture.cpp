@@ -1,11 +1,16 @@
 #include "launcher_fixture.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "base/ocaml_escape.hpp"
 #include "base/path.hpp"
+#include "base/path_list.hpp"
 #include "base/strings.hpp"
+#include "platform/exe_lookup.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/files.hpp"
+#include "platform/short_path.hpp"
 
 namespace launcher_test {
 namespace {
@@ -27,64 +32,129 @@ void write(const std::string& p, std::string_view content, unsigned mode = 0644)
   test_support::write_file(p, content, mode);
 }
 
+// A stand-in installed under `to`: the shell script `script` of the fixtures
+// on POSIX, the compiled stand-in (which acts by the name it is given) on
+// Windows.
+void stand_in(std::string_view script, const std::string& to) {
+  copy_program(windows ? std::string(VELQ_LAUNCHER_STAND_IN) : fixture(script), to);
+}
+
+std::string under(std::string_view dir, std::string_view posix_relative) {
+  return path::join(dir, native(posix_relative));
+}
+
+std::string parent_home_of(const base::EnvMap& env, const std::string& home) {
+  if (windows) return under(env.get("LOCALAPPDATA").value_or(""), "Programs/VelQ");
+  return under(home, ".local/share/velq");
+}
+
+std::string opam_root_of(const base::EnvMap& env, const std::string& home) {
+  if (windows) return under(env.get("LOCALAPPDATA").value_or(""), "opam");
+  return under(home, ".opam");
+}
+
 }  // namespace
 
-void Program_test::SetUp() {
-  if (base::host_style != base::PathStyle::posix)
-    GTEST_SKIP() << "the launcher's program tests use shell scripts as stand-in tools";
+bool Name_less::operator()(const std::string& a, const std::string& b) const {
+  if (windows) return base::ascii_uppercase(a) < base::ascii_uppercase(b);
+  return a < b;
 }
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+std::string native(std::string_view text) { return path::to_native_separators(text); }
+
+std::string path_list(const std::vector<std::string>& entries) {
+  return base::join_path_list(entries);
+}
+
+std::string short_form(const std::string& path) {
+  return must(platform::short_path(path), "short form");
+}
+
+std::vector<std::string> output_lines(std::string_view text) {
+  auto lines = base::split(text, "\n");
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (auto& line : lines)
+    if (line.ends_with('\r')) line.pop_back();
+  return lines;
+}
+
+bool has_line(std::string_view output, std::string_view line) {
+  const auto lines = output_lines(output);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string text_output(std::string_view text) {
+  return windows ? base::replace_all(text, "\n", "\r\n") : std::string(text);
+}
+
+std::string real_of(std::string_view shim_path) {
+  std::string_view stem = shim_path;
+  if (windows && stem.ends_with(".exe")) stem.remove_suffix(4);
+  return platform::exe_name(std::string(stem) + "-real");
+}
+
 std::string fixture(std::string_view relative) {
   return path::join(std::string(VELQ_TEST_SOURCE_DIR) + "/tests/fixtures/launcher", relative);
 }
 
-Installation::Installation(const Options& options) : env(test_support::isolated_env(home)) {
+Installation::Installation(const Options& options)
+    : env(test_support::isolated_env(home)),
+      parent_home(parent_home_of(env, home)),
+      opam_root(opam_root_of(env, home)) {
   must(platform::files::make_dirs(record), "record directory");
   env.set("LAUNCHER_TEST_RECORD", record);
-  // The fake MSYS2 tree is reached through the Windows flavour table.
-  env.set("VELQ_TARGET_PLATFORM_OVERRIDE", "windows_x86_64");
+  // The fake MSYS2 tree is reached through the Windows flavour table, which
+  // a POSIX build's own target ABI is not part of.
+  if (!windows) env.set("VELQ_TARGET_PLATFORM_OVERRIDE", "windows_x86_64");
 
-  copy_program(fixture("msys2/usr/bin/env"), msys2 + "/usr/bin/env");
-  copy_program(fixture("msys2/usr/bin/dash"), msys2 + "/usr/bin/dash");
+  stand_in("msys2/usr/bin/env", under(msys2, "usr/bin/" + platform::exe_name("env")));
+  stand_in("msys2/usr/bin/dash", under(msys2, "usr/bin/" + platform::exe_name("dash")));
 
   std::string vars = "((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))\n";
-  vars += " (OmbrixOCamlHome (\"" + velq_home + "\"))\n";
-  if (options.msys2) vars += " (OmbrixOCamlMSYS2Dir (\"" + msys2 + "\"))\n";
+  vars += " (OmbrixOCamlHome (" + base::ocaml_quoted(velq_home) + "))\n";
+  if (options.msys2) vars += " (OmbrixOCamlMSYS2Dir (" + base::ocaml_quoted(msys2) + "))\n";
   if (!options.mode.empty()) vars += " (OmbrixOCamlMode (" + options.mode + "))\n";
   vars += ")\n";
   write_vars(vars);
 
   if (!options.ready) return;
   const std::string vs = dir / "vs";
-  write(vs + "/Common7/Tools/VsDevCmd.bat", "");
-  write(home + "/.local/share/velq/vsstudio.dir.txt", vs + "\n");
+  write(under(vs, "Common7/Tools/VsDevCmd.bat"), "");
+  write(path::join(parent_home, "vsstudio.dir.txt"), vs + "\n");
+  // Only looked for, never run.
   for (const char* tool : {"ocamlc", "ocamlopt", "opam"})
-    write(velq_home + "/bin/" + tool, "#!/bin/sh\nexit 0\n", 0755);
-  write(opam_root + "/config", "opam-version: \"2.0\"\n");
-  must(platform::files::make_dirs(opam_root + "/repo/ombrix-2.1.1"), "opam repository");
-  write(opam_root + "/playground/.opam-switch/switch-state", "");
+    write(under(velq_home, "bin/" + platform::exe_name(tool)), "#!/bin/sh\nexit 0\n", 0755);
+  write(path::join(opam_root, "config"), "opam-version: \"2.0\"\n");
+  must(platform::files::make_dirs(under(opam_root, "repo/ombrix-2.1.1")), "opam repository");
+  write(under(opam_root, "playground/.opam-switch/switch-state"), "");
 }
 
-std::string Installation::vars_file() const { return home + "/.local/share/velq/velqvars-v2.sexp"; }
+std::string Installation::vars_file() const { return path::join(parent_home, "velqvars-v2.sexp"); }
 
 void Installation::write_vars(std::string_view text) { write(vars_file(), text); }
 
 std::string Installation::shim(std::string_view dir_rel, std::string_view name, bool real) {
-  const std::string d = path::join(velq_home, dir_rel);
-  const std::string shim_path = path::join(d, name);
+  const std::string shim_path = path::join(under(velq_home, dir_rel), platform::exe_name(name));
   copy_program(test_support::built_program("with-velq"), shim_path);
-  if (real) recording_tool(path::join(d, std::string(name) + "-real"));
+  if (real) recording_tool(real_of(shim_path));
   return shim_path;
 }
 
-void Installation::recording_tool(const std::string& p) { copy_program(fixture("tool-real"), p); }
+void Installation::recording_tool(const std::string& p) { stand_in("tool-real", p); }
 
 void Installation::put_on_path(std::string_view dir_rel) {
-  env.set("PATH", path::join(velq_home, dir_rel) + ":" + env.get("PATH").value_or("/usr/bin:/bin"));
+  std::vector<std::string> entries{under(velq_home, dir_rel)};
+  if (auto path = env.get("PATH")) entries.push_back(*path);
+  env.set("PATH", path_list(entries));
+}
+
+std::string Installation::authoritative_opam() const {
+  if (windows) return under(env.get("LOCALAPPDATA").value_or(""), "Programs/opam/bin/opam.exe");
+  return under(home, ".local/bin/opam");
 }
 
 test_support::Program_run Installation::run(const std::vector<std::string>& argv) const {
@@ -103,13 +173,11 @@ test_support::Program_run Installation::run(const std::vector<std::string>& argv
 std::vector<std::string> Installation::log(std::string_view who) const {
   const std::string file = path::join(record, std::string(who) + ".log");
   if (!platform::files::exists(file).value_or(false)) return {};
-  auto lines = base::split(test_support::read_file(file), "\n");
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
+  return output_lines(test_support::read_file(file));
 }
 
-std::map<std::string, std::string> Installation::recorded_env(std::string_view who) const {
-  std::map<std::string, std::string> vars;
+Installation::Recorded_env Installation::recorded_env(std::string_view who) const {
+  Recorded_env vars;
   const std::string file = path::join(record, std::string(who) + ".env");
   for (const auto& line : base::split(test_support::read_file(file), "\n")) {
     std::string name, value;
@@ -119,7 +187,7 @@ std::map<std::string, std::string> Installation::recorded_env(std::string_view w
 }
 
 std::string Installation::cache_dir() const {
-  return opam_root + "/playground/.velq/compiler-cache";
+  return under(opam_root, "playground/.velq/compiler-cache");
 }
 
 std::vector<std::string> Installation::cache_entries() const {

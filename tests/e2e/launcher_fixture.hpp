@@ -2,7 +2,9 @@
 // a per-test home, a variables file, an installation home with shims (copies
 // of with-velq under tool names) and recording "-real" tools, a fake MSYS2
 // tree whose env and dash record what they are asked to run, and optionally
-// a system that needs no initialisation.
+// a system that needs no initialisation. The stand-ins are shell scripts on
+// POSIX and the compiled launcher_stand_in on Windows, where every program
+// name carries ".exe".
 #pragma once
 
 #include <map>
@@ -18,14 +20,30 @@
 
 namespace launcher_test {
 
-// The program tests drive shell-script stand-ins; they run on POSIX hosts
-// and skip elsewhere.
-class Program_test : public ::testing::Test {
- protected:
-  void SetUp() override;
-};
+using Program_test = ::testing::Test;
+
+inline constexpr bool windows = base::host_style == base::PathStyle::windows;
 
 bool contains(std::string_view text, std::string_view part);
+// A path written with '/' in the host's own form.
+std::string native(std::string_view text);
+// Entries joined with the host's PATH separator.
+std::string path_list(const std::vector<std::string>& entries);
+// The form the launcher gives TEMP and TMP for an existing directory (the
+// DOS 8.3 form on Windows).
+std::string short_form(const std::string& path);
+// The lines of a program's output, without the carriage returns that a
+// Windows program's text output puts before each line feed.
+std::vector<std::string> output_lines(std::string_view text);
+bool has_line(std::string_view output, std::string_view line);
+// The bytes a program writes for `text` on a text stream: each line feed
+// preceded by a carriage return on Windows.
+std::string text_output(std::string_view text);
+
+// Environment names: exact on POSIX, ASCII case-insensitive on Windows.
+struct Name_less {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
 
 struct Options {
   bool msys2 = true;  // the variables name the fake MSYS2 tree
@@ -47,20 +65,27 @@ class Installation {
   const std::string msys2 = dir / "msys2";     // OmbrixOCamlMSYS2Dir
   const std::string record = dir / "record";   // what the stand-ins record
   const std::string tmp = dir / "home/tmp";    // TEMP, TMP and TMPDIR
-  const std::string opam_root = dir / "home/.opam";
-  base::EnvMap env;  // the launcher's environment
+  base::EnvMap env;                            // the launcher's environment
+  // The per-user parent home (variables file, Visual Studio record) and the
+  // opam root, where the platform's conventions put them.
+  const std::string parent_home;
+  const std::string opam_root;
 
   // The variables file holding these entries, written as given.
   void write_vars(std::string_view text);
   std::string vars_file() const;
 
-  // A copy of with-velq named `name` in velq_home/<dir_rel>, and (unless
-  // `real` is false) the recording tool as its "-real" sibling.
+  // A copy of with-velq named `name` (".exe" added on Windows) in
+  // velq_home/<dir_rel>, and (unless `real` is false) the recording tool as
+  // its "-real" sibling. Returns the shim's path.
   std::string shim(std::string_view dir_rel, std::string_view name, bool real = true);
-  // The recording tool at an arbitrary path.
+  // The recording tool at an arbitrary path (a program path, with ".exe" on
+  // Windows).
   void recording_tool(const std::string& path);
   // velq_home/<dir_rel> in front of PATH.
   void put_on_path(std::string_view dir_rel);
+  // Where the launcher looks for the authoritative opam.
+  std::string authoritative_opam() const;
 
   test_support::Program_run run(const std::vector<std::string>& argv) const;
   test_support::Program_run run(const std::vector<std::string>& argv,
@@ -68,8 +93,10 @@ class Installation {
 
   // The lines a stand-in recorded ("env", "dash", "tool"); none when it never ran.
   std::vector<std::string> log(std::string_view who) const;
-  // The environment a stand-in recorded at its last run ("dash", "tool").
-  std::map<std::string, std::string> recorded_env(std::string_view who) const;
+  // The environment a stand-in recorded at its last run ("dash", "tool"),
+  // names compared as the platform compares them.
+  using Recorded_env = std::map<std::string, std::string, Name_less>;
+  Recorded_env recorded_env(std::string_view who) const;
   // The entries of the compiler cache directory of the playground switch.
   std::vector<std::string> cache_entries() const;
   std::string cache_dir() const;
@@ -79,5 +106,8 @@ class Installation {
 
 // The absolute path of a fixture file under tests/fixtures/launcher.
 std::string fixture(std::string_view relative);
+
+// The "-real" sibling that the launcher runs for a shim.
+std::string real_of(std::string_view shim_path);
 
 }  // namespace launcher_test

@@ -2,6 +2,8 @@
 // nesting, logging and the environment the child receives.
 #include <gtest/gtest.h>
 
+#include "base/path.hpp"
+#include "base/path_list.hpp"
 #include "base/strings.hpp"
 #include "launcher_fixture.hpp"
 #include "platform/files.hpp"
@@ -11,14 +13,26 @@ namespace {
 
 using Vars = std::map<std::string, std::string>;
 
+const std::string sep(1, base::path_list_sep());
+
 using LauncherMain = Program_test;
 
 TEST_F(LauncherMain, EndsWithTheChildsExitCode) {
   struct Case {
     const char* tool_end;
     int code;
+    // Signals exist only on POSIX, exit codes beyond a byte only on Windows.
+    bool on_posix, on_windows;
   };
-  for (const auto& c : {Case{"0", 0}, Case{"3", 3}, Case{"kill", 137}, Case{"interrupt", 130}}) {
+  const Case cases[] = {
+      {"0", 0, true, true},
+      {"3", 3, true, true},
+      {"300", 300, false, true},
+      {"kill", 137, true, false},
+      {"interrupt", 130, true, false},
+  };
+  for (const auto& c : cases) {
+    if (!(windows ? c.on_windows : c.on_posix)) continue;
     SCOPED_TRACE(c.tool_end);
     Installation inst;
     auto dune = inst.shim("bin", "dune");
@@ -27,7 +41,7 @@ TEST_F(LauncherMain, EndsWithTheChildsExitCode) {
     ASSERT_TRUE(std::holds_alternative<platform::process::Exited>(run.outcome));
     EXPECT_EQ(run.exit_code, c.code) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(inst.log("tool"), std::vector<std::string>{dune + "-real [build] [@all]"});
+    EXPECT_EQ(inst.log("tool"), std::vector<std::string>{real_of(dune) + " [build] [@all]"});
   }
 }
 
@@ -93,15 +107,18 @@ TEST_F(LauncherMain, OwnNameWithoutCommandOrMsys2IsAnEmptyCommand) {
 
 TEST_F(LauncherMain, BareNamesAreLookedUpOnPath) {
   for (bool on_path : {true, false}) {
+    // Windows starts a program under a bare name only when PATH holds it.
+    if (windows && !on_path) continue;
     SCOPED_TRACE(on_path ? "on PATH" : "not on PATH");
     Installation inst;
     auto shim = inst.shim("bin", "ocamlfind");
     if (on_path) inst.put_on_path("bin");
     // Started as "ocamlfind", the way a shell starts a command it found.
-    auto run = inst.run({"/bin/bash", "-c", "exec -a ocamlfind \"$0\" list", shim});
+    auto run = windows ? inst.run({"ocamlfind", "list"})
+                       : inst.run({"/bin/bash", "-c", "exec -a ocamlfind \"$0\" list", shim});
     if (on_path) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_EQ(inst.log("tool"), std::vector<std::string>{shim + "-real [list]"});
+      EXPECT_EQ(inst.log("tool"), std::vector<std::string>{real_of(shim) + " [list]"});
     } else {
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(run.err, "FATAL: ocamlfind: no such command in PATH\n");
@@ -149,12 +166,12 @@ TEST_F(LauncherMain, NestedLauncherLeavesThePreparedEnvironmentAlone) {
       EXPECT_NE(child["VELQ_GUARD"], "0");
       EXPECT_FALSE(child["VELQ_GUARD"].empty());
       EXPECT_EQ(child["VELQ_TARGET_ABI"], "windows_x86_64");
-      EXPECT_TRUE(
-          child["PATH"].starts_with(inst.msys2 + "/clang64/bin:" + inst.msys2 + "/usr/bin:"))
+      EXPECT_TRUE(child["PATH"].starts_with(native(inst.msys2 + "/clang64/bin") + sep +
+                                            native(inst.msys2 + "/usr/bin") + sep))
           << child["PATH"];
-      EXPECT_EQ(child["TEMP"], inst.dir / "t");
-      EXPECT_EQ(child["TMP"], inst.dir / "t");
       EXPECT_EQ(platform::files::is_directory(inst.dir / "t"), true);
+      EXPECT_EQ(child["TEMP"], short_form(inst.dir / "t"));
+      EXPECT_EQ(child["TMP"], short_form(inst.dir / "t"));
       EXPECT_EQ(child.count("VELQ_BUILD_TRACE"), 0u);
       EXPECT_EQ(child.count("VELQ_BUILD_TRACE_LEVEL"), 0u);
       EXPECT_EQ(inst.log("dash").size(), 1u);
@@ -193,11 +210,13 @@ TEST_F(LauncherMain, TraceVariablesChooseTheLogLevel) {
     auto dune = inst.shim("bin", "dune");
     auto run = inst.run({dune}, c.vars);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(contains(run.err, "dune: [ERROR] environment variable VELQ_BUILD_TRACE_LEVEL"),
+    // Log lines name the program as it was started.
+    const std::string name = base::path::basename(dune);
+    EXPECT_EQ(contains(run.err, name + ": [ERROR] environment variable VELQ_BUILD_TRACE_LEVEL"),
               c.error_line)
         << run.err;
-    EXPECT_EQ(contains(run.err, "dune: [INFO] Running command: "), c.info) << run.err;
-    EXPECT_EQ(contains(run.err, "dune: [DEBUG] "), c.debug) << run.err;
+    EXPECT_EQ(contains(run.err, name + ": [INFO] Running command: "), c.info) << run.err;
+    EXPECT_EQ(contains(run.err, name + ": [DEBUG] "), c.debug) << run.err;
     // The detection script traces its commands at debug level only.
     ASSERT_EQ(inst.log("dash").size(), 1u);
     EXPECT_EQ(inst.log("dash")[0].starts_with("dash [-x] "), c.debug);
@@ -207,44 +226,52 @@ TEST_F(LauncherMain, TraceVariablesChooseTheLogLevel) {
 TEST_F(LauncherMain, BytecodeModeSkipsMsys2AndTheCompiler) {
   Installation inst(Options().with_mode("byte"));
   auto dune = inst.shim("bin", "dune");
-  auto run = inst.run({dune}, {{"VELQ_3P_PROGRAM_PATH", "/opt/p"}});
+  auto run = inst.run({dune}, {{"VELQ_3P_PROGRAM_PATH", native("/opt/p")}});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   auto child = inst.recorded_env("tool");
   EXPECT_EQ(child.count("MSYSTEM"), 0u);
   EXPECT_TRUE(inst.log("dash").empty());
-  EXPECT_EQ(child["TEMP"], inst.tmp);
-  EXPECT_TRUE(child["PATH"].starts_with("/opt/p:")) << child["PATH"];
+  EXPECT_EQ(child["TEMP"], short_form(inst.tmp));
+  EXPECT_TRUE(child["PATH"].starts_with(native("/opt/p") + sep)) << child["PATH"];
   // dune is a bytecode tool in bytecode mode: its "-real" sibling runs
   // behind env, without any system initialisation.
-  EXPECT_EQ(inst.log("env"), std::vector<std::string>{"env [" + dune + "-real]"});
+  EXPECT_EQ(inst.log("env"), std::vector<std::string>{"env [" + real_of(dune) + "]"});
 }
 
 TEST_F(LauncherMain, ExtraDirectoriesComeFirstInListedOrder) {
   Installation inst;
   auto dune = inst.shim("bin", "dune");
-  auto run = inst.run({dune}, {{"VELQ_3P_PREFIX_PATH", ";/opt/a;;/opt/b;NUL;rel"},
-                               {"VELQ_3P_PROGRAM_PATH", "/opt/p;/opt/q"},
-                               {"PKG_CONFIG_PATH", "/opt/a/lib/pkgconfig/x:/usr/lib/pkgconfig"}});
+  // Both lists are ";"-separated everywhere; the affected variables use
+  // PATH's separator, or their own fixed one (INCLUDE, LIB, COMPILER_PATH).
+  auto run = inst.run({dune}, {{"VELQ_3P_PREFIX_PATH", native(";/opt/a;;/opt/b;NUL;rel")},
+                               {"VELQ_3P_PROGRAM_PATH", native("/opt/p;/opt/q")},
+                               {"PKG_CONFIG_PATH", path_list({native("/opt/a/lib/pkgconfig/x"),
+                                                              native("/usr/lib/pkgconfig")})}});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   auto child = inst.recorded_env("tool");
   EXPECT_TRUE(child["PATH"].starts_with(
-      "/opt/p:/opt/q:/opt/a/bin:/opt/b/bin:rel/bin:" + inst.msys2 + "/clang64/bin:"))
+      path_list({native("/opt/p"), native("/opt/q"), native("/opt/a/bin"), native("/opt/b/bin"),
+                 native("rel/bin"), native(inst.msys2 + "/clang64/bin")}) +
+      sep))
       << child["PATH"];
-  EXPECT_EQ(child["INCLUDE"], "/opt/a/include;/opt/b/include;rel/include");
-  EXPECT_EQ(child["LIB"], "/opt/a/lib;/opt/b/lib;rel/lib");
-  EXPECT_EQ(child["CPATH"], "/opt/a/include:/opt/b/include:rel/include");
-  EXPECT_EQ(child["COMPILER_PATH"], "/opt/a/include:/opt/b/include:rel/include");
+  EXPECT_EQ(child["INCLUDE"], native("/opt/a/include;/opt/b/include;rel/include"));
+  EXPECT_EQ(child["LIB"], native("/opt/a/lib;/opt/b/lib;rel/lib"));
+  EXPECT_EQ(child["CPATH"],
+            path_list({native("/opt/a/include"), native("/opt/b/include"), native("rel/include")}));
+  EXPECT_EQ(child["COMPILER_PATH"], native("/opt/a/include:/opt/b/include:rel/include"));
   EXPECT_EQ(child["PKG_CONFIG_PATH"],
-            "/opt/a/lib/pkgconfig:/opt/b/lib/pkgconfig:rel/lib/pkgconfig:/usr/lib/pkgconfig");
+            path_list({native("/opt/a/lib/pkgconfig"), native("/opt/b/lib/pkgconfig"),
+                       native("rel/lib/pkgconfig"), native("/usr/lib/pkgconfig")}));
 }
 
 TEST_F(LauncherMain, InheritedVisualStudioSetUpIsRemoved) {
   Installation inst;
   auto dune = inst.shim("bin", "dune");
-  inst.env.set("PATH", "/opt/vs/Common7/IDE:/opt/vs/VC/Tools/MSVC/14/bin:" +
-                           inst.env.get("PATH").value_or(""));
-  auto run = inst.run({dune}, {{"VSINSTALLDIR", "/opt/vs/"},
-                               {"INCLUDE", "/opt/vs/include"},
+  inst.env.set("PATH",
+               path_list({native("/opt/vs/Common7/IDE"), native("/opt/vs/VC/Tools/MSVC/14/bin"),
+                          inst.env.get("PATH").value_or("")}));
+  auto run = inst.run({dune}, {{"VSINSTALLDIR", native("/opt/vs/")},
+                               {"INCLUDE", native("/opt/vs/include")},
                                {"VSCMD_ARG_TGT_ARCH", "x64"},
                                {"CMAKE_GENERATOR_RECOMMENDED", "Ninja"}});
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -255,8 +282,8 @@ TEST_F(LauncherMain, InheritedVisualStudioSetUpIsRemoved) {
     EXPECT_EQ(detection.count(name), 0u) << name;
     EXPECT_EQ(child.count(name), 0u) << name;
   }
-  EXPECT_FALSE(contains(detection["PATH"], "/opt/vs")) << detection["PATH"];
-  EXPECT_FALSE(contains(child["PATH"], "/opt/vs")) << child["PATH"];
+  EXPECT_FALSE(contains(detection["PATH"], native("/opt/vs"))) << detection["PATH"];
+  EXPECT_FALSE(contains(child["PATH"], native("/opt/vs"))) << child["PATH"];
 }
 
 }  // namespace
