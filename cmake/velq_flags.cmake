@@ -12,7 +12,9 @@ target_compile_options(velq_options INTERFACE -Wall -Wextra -Werror)
 target_compile_definitions(velq_options INTERFACE
   VELQ_HOST_WINDOWS=${VELQ_HOST_WINDOWS}
   FMT_HEADER_ONLY=1)
-target_include_directories(velq_options INTERFACE ${PROJECT_SOURCE_DIR}/src/common)
+# One include root for the project's own headers: every include names the
+# path below src/ (generated headers mirror the same layout).
+target_include_directories(velq_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(WIN32)
   target_compile_definitions(velq_options INTERFACE
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)

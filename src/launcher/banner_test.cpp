@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 
 namespace cmdline {
 namespace {

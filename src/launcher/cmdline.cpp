@@ -1,10 +1,10 @@
 #include "launcher/cmdline.hpp"
 
-#include "base/path.hpp"
-#include "log/log.hpp"
-#include "platform/cmdline_quote.hpp"
-#include "platform/env.hpp"
-#include "platform/exe_lookup.hpp"
+#include "common/base/path.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/cmdline_quote.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/exe_lookup.hpp"
 #include "runtime/lib/velq_context.hpp"
 #include "runtime/lib/velq_environment.hpp"
 

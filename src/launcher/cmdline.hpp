@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 #include "launcher/banner.hpp"
 #include "launcher/dispatch.hpp"
 #include "launcher/first_use.hpp"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/result.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
 #include "launcher/env_access.hpp"
 
 namespace with_velq {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
 #include "test_support.hpp"
 
 namespace with_velq {

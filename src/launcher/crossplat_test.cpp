@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/digest.hpp"
+#include "common/platform/digest.hpp"
 
 namespace crossplat {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "base/path_list.hpp"
-#include "base/strings.hpp"
+#include "common/base/path_list.hpp"
+#include "common/base/strings.hpp"
 
 namespace cmdline {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 #include "runtime/lib/velq_context.hpp"
 
 namespace cmdline {

@@ -1,6 +1,6 @@
 #include "launcher/env_access.hpp"
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 namespace with_velq {
 namespace {

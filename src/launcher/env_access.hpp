@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/env_map.hpp"
-#include "base/result.hpp"
+#include "common/base/env_map.hpp"
+#include "common/base/result.hpp"
 
 namespace with_velq {
 

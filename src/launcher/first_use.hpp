@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 #include "runtime/lib/init_system.hpp"
 
 namespace cmdline {

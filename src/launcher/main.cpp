@@ -5,8 +5,8 @@
 
 #include "launcher/crossplat.hpp"
 #include "launcher/with_velq.hpp"
-#include "startup/exit_codes.hpp"
-#include "startup/startup.hpp"
+#include "common/startup/exit_codes.hpp"
+#include "common/startup/startup.hpp"
 
 int main(int argc, char** argv) {
   auto args = startup::start(argc, argv);

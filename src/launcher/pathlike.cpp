@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "base/strings.hpp"
-#include "log/log.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
 
 namespace with_velq {
 namespace {

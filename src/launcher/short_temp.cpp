@@ -1,9 +1,9 @@
 #include "launcher/short_temp.hpp"
 
-#include "base/strings.hpp"
-#include "log/log.hpp"
-#include "platform/files.hpp"
-#include "platform/short_path.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/short_path.hpp"
 #include "runtime/lib/velq_context.hpp"
 
 namespace with_velq {

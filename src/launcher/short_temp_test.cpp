@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 #include "test_support.hpp"
 
 namespace with_velq {

@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 #include "launcher/dispatch.hpp"
-#include "log/log.hpp"
-#include "platform/files.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/files.hpp"
 
 namespace cmdline {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/path.hpp"
-#include "base/result.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
 #include "launcher/env_access.hpp"
 
 namespace cmdline {

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "base/path_list.hpp"
-#include "platform/files.hpp"
+#include "common/base/path_list.hpp"
+#include "common/platform/files.hpp"
 #include "test_support.hpp"
 
 namespace cmdline {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/path_list.hpp"
+#include "common/base/path_list.hpp"
 #include "runtime/lib/velq_environment.hpp"
 
 namespace with_velq {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/env_map.hpp"
-#include "base/path.hpp"
-#include "base/result.hpp"
+#include "common/base/env_map.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
 #include "launcher/env_access.hpp"
 
 namespace with_velq {

@@ -5,15 +5,15 @@
 #include "launcher/env_access.hpp"
 #include "launcher/pathlike.hpp"
 #include "launcher/short_temp.hpp"
-#include "log/style.hpp"
-#include "platform/cmdline_quote.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "common/log/style.hpp"
+#include "common/platform/cmdline_quote.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/velq_context.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_trace.hpp"
-#include "startup/startup.hpp"
+#include "common/startup/startup.hpp"
 
 namespace with_velq {
 namespace {

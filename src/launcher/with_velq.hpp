@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.hpp"
-#include "log/log.hpp"
+#include "common/base/result.hpp"
+#include "common/log/log.hpp"
 #include "runtime/lib/velq_trace.hpp"
 
 namespace with_velq {

@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "platform/files.hpp"
-#include "platform/temp.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/temp.hpp"
 #include "project-tool/embedded_scripts.hpp"
 #include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_runtimelib.hpp"
 #include "runtime/scripts/velq_runtimescripts.hpp"
-#include "startup/startup.hpp"
+#include "common/startup/startup.hpp"
 
 namespace cmd_init {
 namespace {

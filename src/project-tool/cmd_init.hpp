@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/result.hpp"
-#include "cli/cli.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
+#include "common/cli/cli.hpp"
 #include "runtime/lib/system_config.hpp"
 
 namespace cmd_init {

@@ -1,9 +1,9 @@
 // The program entry of velq: evaluates the command group against the command
 // line and ends with the evaluation's exit code.
-#include "cli/cli.hpp"
-#include "log/log.hpp"
+#include "common/cli/cli.hpp"
+#include "common/log/log.hpp"
 #include "project-tool/velq_exe_lib.hpp"
-#include "startup/startup.hpp"
+#include "common/startup/startup.hpp"
 
 int main(int argc, char** argv) {
   auto args = startup::start(argc, argv);

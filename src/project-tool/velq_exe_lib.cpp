@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-#include "base/path.hpp"
-#include "base/strings.hpp"
-#include "log/style.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/style.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
 #include "project-tool/cmd_init.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/velq_environment.hpp"

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/env_map.hpp"
-#include "base/result.hpp"
-#include "cli/cli.hpp"
-#include "log/log.hpp"
+#include "common/base/env_map.hpp"
+#include "common/base/result.hpp"
+#include "common/cli/cli.hpp"
+#include "common/log/log.hpp"
 
 namespace velq_exe_lib {
 

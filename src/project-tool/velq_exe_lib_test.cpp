@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 
 namespace {
 

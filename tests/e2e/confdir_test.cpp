@@ -2,7 +2,7 @@
 // variable stands in for the Windows known folder.
 #include <gtest/gtest.h>
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "base/path.hpp"
-#include "base/path_list.hpp"
+#include "common/base/path.hpp"
+#include "common/base/path_list.hpp"
 #include "launcher_fixture.hpp"
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 
 namespace launcher_test {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "base/path.hpp"
-#include "base/path_list.hpp"
+#include "common/base/path.hpp"
+#include "common/base/path_list.hpp"
 #include "launcher_fixture.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/file_copy.hpp"
-#include "platform/files.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/file_copy.hpp"
+#include "common/platform/files.hpp"
 
 namespace launcher_test {
 namespace {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/ocaml_escape.hpp"
-#include "base/path.hpp"
-#include "base/path_list.hpp"
-#include "base/strings.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/file_copy.hpp"
-#include "platform/files.hpp"
-#include "platform/short_path.hpp"
+#include "common/base/ocaml_escape.hpp"
+#include "common/base/path.hpp"
+#include "common/base/path_list.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/file_copy.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/short_path.hpp"
 
 namespace launcher_test {
 namespace {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/env_map.hpp"
+#include "common/base/env_map.hpp"
 #include "test_support.hpp"
 
 namespace launcher_test {

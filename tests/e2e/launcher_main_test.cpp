@@ -2,11 +2,11 @@
 // nesting, logging and the environment the child receives.
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "base/path_list.hpp"
-#include "base/strings.hpp"
+#include "common/base/path.hpp"
+#include "common/base/path_list.hpp"
+#include "common/base/strings.hpp"
 #include "launcher_fixture.hpp"
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 
 namespace launcher_test {
 namespace {

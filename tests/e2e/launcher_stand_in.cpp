@@ -23,12 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/strings.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
-#include "startup/startup.hpp"
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
+#include "common/startup/startup.hpp"
 
 namespace {
 

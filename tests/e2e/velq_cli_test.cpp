@@ -1,7 +1,7 @@
 // velq's command line as a user meets it: help, version, usage errors.
 #include <gtest/gtest.h>
 
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -4,9 +4,9 @@
 // an MSYS2 directory the scripts run directly under /bin/sh.
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "base/strings.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/files.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "test_support.hpp"
 

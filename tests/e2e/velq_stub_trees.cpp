@@ -4,7 +4,7 @@
 // escapes a command ends the program.
 #include <stdexcept>
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 #include "project-tool/embedded_scripts.hpp"
 #include "runtime/scripts/velq_runtimescripts.hpp"
 

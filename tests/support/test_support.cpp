@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "base/path.hpp"
-#include "platform/env.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/files.hpp"
-#include "platform/temp.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/temp.hpp"
 
 namespace test_support {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/env_map.hpp"
-#include "platform/process.hpp"
+#include "common/base/env_map.hpp"
+#include "common/platform/process.hpp"
 
 namespace test_support {
 

@@ -1,8 +1,8 @@
-#include "base/env_map.hpp"
+#include "common/base/env_map.hpp"
 
 #include <algorithm>
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 
 namespace base {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 namespace base {
 

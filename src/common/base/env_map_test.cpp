@@ -1,4 +1,4 @@
-#include "base/env_map.hpp"
+#include "common/base/env_map.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/ocaml_escape.hpp"
+#include "common/base/ocaml_escape.hpp"
 
 namespace base {
 

@@ -1,8 +1,8 @@
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 #include <algorithm>
 
-#include "base/ocaml_escape.hpp"
+#include "common/base/ocaml_escape.hpp"
 
 namespace base::path {
 

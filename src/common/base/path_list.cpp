@@ -1,6 +1,6 @@
-#include "base/path_list.hpp"
+#include "common/base/path_list.hpp"
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 
 namespace base {
 

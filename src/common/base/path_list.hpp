@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 namespace base {
 

@@ -1,4 +1,4 @@
-#include "base/path_list.hpp"
+#include "common/base/path_list.hpp"
 
 #include <gtest/gtest.h>
 

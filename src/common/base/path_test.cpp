@@ -1,4 +1,4 @@
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 #include <gtest/gtest.h>
 

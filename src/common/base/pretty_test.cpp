@@ -1,4 +1,4 @@
-#include "base/pretty.hpp"
+#include "common/base/pretty.hpp"
 
 #include <functional>
 

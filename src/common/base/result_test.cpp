@@ -1,4 +1,4 @@
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "base/sexp.hpp"
+#include "common/base/sexp.hpp"
 
-#include "base/ocaml_escape.hpp"
-#include "base/pretty.hpp"
+#include "common/base/ocaml_escape.hpp"
+#include "common/base/pretty.hpp"
 
 namespace base {
 

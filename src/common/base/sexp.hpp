@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace base {
 

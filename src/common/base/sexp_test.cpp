@@ -1,4 +1,4 @@
-#include "base/sexp.hpp"
+#include "common/base/sexp.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 
 #include <stdexcept>
 

@@ -28,8 +28,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/result.hpp"
-#include "log/log.hpp"
+#include "common/base/result.hpp"
+#include "common/log/log.hpp"
 
 namespace cli {
 

@@ -1,11 +1,11 @@
-#include "cli/cli.hpp"
+#include "common/cli/cli.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 #include "test_support.hpp"
 
 namespace {

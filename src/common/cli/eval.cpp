@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "cli/cli.hpp"
-#include "cli/internal.hpp"
+#include "common/cli/cli.hpp"
+#include "common/cli/internal.hpp"
 
 namespace cli {
 

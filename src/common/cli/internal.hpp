@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.hpp"
+#include "common/cli/cli.hpp"
 
 namespace cli::detail {
 

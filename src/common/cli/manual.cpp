@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "cli/cli.hpp"
-#include "cli/internal.hpp"
+#include "common/cli/cli.hpp"
+#include "common/cli/internal.hpp"
 
 namespace cli::detail {
 

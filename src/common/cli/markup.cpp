@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/cli.hpp"
+#include "common/cli/cli.hpp"
 
 namespace cli {
 

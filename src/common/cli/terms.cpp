@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "cli/cli.hpp"
-#include "cli/internal.hpp"
-#include "platform/files.hpp"
+#include "common/cli/cli.hpp"
+#include "common/cli/internal.hpp"
+#include "common/platform/files.hpp"
 
 namespace cli {
 

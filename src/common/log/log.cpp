@@ -1,8 +1,8 @@
-#include "log/log.hpp"
+#include "common/log/log.hpp"
 
 #include <cstdio>
 
-#include "log/style.hpp"
+#include "common/log/style.hpp"
 
 namespace logs {
 namespace {

@@ -1,10 +1,10 @@
-#include "log/log.hpp"
+#include "common/log/log.hpp"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "log/style.hpp"
+#include "common/log/style.hpp"
 
 namespace {
 

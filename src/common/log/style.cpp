@@ -1,6 +1,6 @@
-#include "log/style.hpp"
+#include "common/log/style.hpp"
 
-#include "platform/terminal.hpp"
+#include "common/platform/terminal.hpp"
 
 namespace logs::style {
 namespace {

@@ -1,8 +1,8 @@
-#include "log/style.hpp"
+#include "common/log/style.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // POSIX hands the arguments over as bytes; they are taken as they are.
-#include "platform/args.hpp"
+#include "common/platform/args.hpp"
 
 namespace platform {
 

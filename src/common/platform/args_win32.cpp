@@ -1,13 +1,13 @@
 // The wide command line, split as the system splits it, in UTF-8. The
 // narrow argv of the C runtime went through the ANSI code page and may have
 // lost characters, so it is only a fallback.
-#include "platform/args.hpp"
+#include "common/platform/args.hpp"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
-#include "platform/win32_text.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform {
 

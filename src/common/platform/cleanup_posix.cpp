@@ -1,4 +1,4 @@
-#include "platform/cleanup.hpp"
+#include "common/platform/cleanup.hpp"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 
 namespace platform::cleanup {
 namespace {

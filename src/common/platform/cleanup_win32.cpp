@@ -1,7 +1,7 @@
 // The at-exit removal list. Windows refuses to remove a directory that is
 // the current directory of this process, so the process first steps out of
 // any directory it is about to remove.
-#include "platform/cleanup.hpp"
+#include "common/platform/cleanup.hpp"
 
 #include <windows.h>
 
@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/strings.hpp"
-#include "platform/files.hpp"
-#include "platform/win32_text.hpp"
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::cleanup {
 namespace {

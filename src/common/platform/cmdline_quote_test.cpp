@@ -1,4 +1,4 @@
-#include "platform/cmdline_quote.hpp"
+#include "common/platform/cmdline_quote.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // POSIX terminals take the bytes as they are: there is no code page to
 // switch.
-#include "platform/console.hpp"
+#include "common/platform/console.hpp"
 
 namespace platform::console {
 

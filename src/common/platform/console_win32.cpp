@@ -1,6 +1,6 @@
 // The console output code page switched to UTF-8 on Windows 10 and later
 // (older consoles render code page 65001 badly), restored at exit.
-#include "platform/console.hpp"
+#include "common/platform/console.hpp"
 
 #include <windows.h>
 

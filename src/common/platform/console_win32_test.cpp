@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process.hpp"
+#include "common/platform/process.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Digests on libmd.
-#include "platform/digest.hpp"
+#include "common/platform/digest.hpp"
 
 // libmd's headers use the BSD integer types without including them.
 #include <sys/types.h>

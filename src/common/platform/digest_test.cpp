@@ -1,4 +1,4 @@
-#include "platform/digest.hpp"
+#include "common/platform/digest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // MD5 and SHA-256 through the system's cryptography provider (CNG).
-#include "platform/digest.hpp"
+#include "common/platform/digest.hpp"
 
 #include <windows.h>
 

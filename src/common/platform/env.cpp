@@ -1,5 +1,5 @@
 // The environment's messages, the same on every host.
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 #include <fmt/format.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/env_map.hpp"
-#include "base/result.hpp"
+#include "common/base/env_map.hpp"
+#include "common/base/result.hpp"
 
 namespace platform::env {
 

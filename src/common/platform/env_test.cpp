@@ -1,4 +1,4 @@
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The process environment through the wide Windows API. The C runtime keeps
 // a copy of its own that these calls do not update; nothing in the project
 // reads that copy.
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 #include <windows.h>
 
-#include "platform/win32_text.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::env {
 namespace {

@@ -2,7 +2,7 @@
 // names on POSIX.
 #include <gtest/gtest.h>
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 namespace {
 

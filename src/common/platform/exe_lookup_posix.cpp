@@ -1,11 +1,11 @@
-#include "platform/exe_lookup.hpp"
+#include "common/platform/exe_lookup.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/path.hpp"
-#include "base/path_list.hpp"
-#include "platform/env.hpp"
+#include "common/base/path.hpp"
+#include "common/base/path_list.hpp"
+#include "common/platform/env.hpp"
 
 namespace platform {
 namespace {

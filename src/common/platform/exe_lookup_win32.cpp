@@ -1,14 +1,14 @@
 // Executable lookup on Windows: ".exe" names, ';'-separated PATH, and any
 // existing regular file counts as executable.
-#include "platform/exe_lookup.hpp"
+#include "common/platform/exe_lookup.hpp"
 
 #include <windows.h>
 
-#include "base/path.hpp"
-#include "base/path_list.hpp"
-#include "base/strings.hpp"
-#include "platform/env.hpp"
-#include "platform/win32_text.hpp"
+#include "common/base/path.hpp"
+#include "common/base/path_list.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace platform::file_copy {
 

@@ -1,4 +1,4 @@
-#include "platform/file_copy.hpp"
+#include "common/platform/file_copy.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/path.hpp"
-#include "platform/temp.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/temp.hpp"
 
 namespace platform::file_copy {
 namespace {

@@ -1,13 +1,13 @@
 // Streamed copies through the wide Windows API.
-#include "platform/file_copy.hpp"
+#include "common/platform/file_copy.hpp"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "base/path.hpp"
-#include "platform/temp.hpp"
-#include "platform/win32_text.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/temp.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::file_copy {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace platform::file_times {
 

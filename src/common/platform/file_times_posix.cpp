@@ -1,4 +1,4 @@
-#include "platform/file_times.hpp"
+#include "common/platform/file_times.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 namespace platform::file_times {
 

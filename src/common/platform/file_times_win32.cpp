@@ -1,9 +1,9 @@
 // File times through the wide Windows API.
-#include "platform/file_times.hpp"
+#include "common/platform/file_times.hpp"
 
 #include <windows.h>
 
-#include "platform/win32_text.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::file_times {
 

@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/path.hpp"
-#include "platform/temp.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/temp.hpp"
 
 namespace platform::files {
 namespace {

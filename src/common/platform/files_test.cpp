@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/short_path.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/short_path.hpp"
 
 namespace platform_test {
 std::string scratch_dir();

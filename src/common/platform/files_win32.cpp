@@ -1,16 +1,16 @@
 // Files and directories through the wide Windows API. Reparse points
 // (symbolic links, junctions) are followed by the existence tests and never
 // by removal.
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "base/path.hpp"
-#include "base/strings.hpp"
-#include "platform/temp.hpp"
-#include "platform/win32_text.hpp"
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/temp.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::files {
 namespace {

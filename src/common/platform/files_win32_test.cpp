@@ -1,15 +1,15 @@
 // What Windows alone has: the read-only attribute standing for the write
 // bits, 8.3 short names, and the ProgramData known folder.
 #ifdef _WIN32
-#include "platform/win32_text.hpp"
+#include "common/platform/win32_text.hpp"
 #endif
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/files.hpp"
-#include "platform/known_folder.hpp"
-#include "platform/short_path.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/known_folder.hpp"
+#include "common/platform/short_path.hpp"
 
 namespace platform_test {
 std::string scratch_dir();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace platform::known_folder {
 

@@ -1,8 +1,8 @@
 // POSIX has no known-folder service; the ProgramData environment variable
 // stands in for it, so that both outcomes can be produced on any host.
-#include "platform/known_folder.hpp"
+#include "common/platform/known_folder.hpp"
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 namespace platform::known_folder {
 

@@ -1,10 +1,10 @@
-#include "platform/known_folder.hpp"
+#include "common/platform/known_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Known folders from the shell. The folder string belongs to the caller,
 // also when the call fails, and is released with CoTaskMemFree.
-#include "platform/known_folder.hpp"
+#include "common/platform/known_folder.hpp"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "platform/win32_text.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::known_folder {
 

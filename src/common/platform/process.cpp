@@ -1,5 +1,5 @@
 // How a child's end reads as an exit code, the same on every host.
-#include "platform/process.hpp"
+#include "common/platform/process.hpp"
 
 namespace platform::process {
 

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/env_map.hpp"
-#include "base/result.hpp"
+#include "common/base/env_map.hpp"
+#include "common/base/result.hpp"
 
 namespace platform::process {
 

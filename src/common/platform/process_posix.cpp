@@ -2,7 +2,7 @@
 // prepared before the fork, so that between fork and exec it only calls
 // async-signal-safe functions; a close-on-exec pipe tells the parent why a
 // child could not start.
-#include "platform/process.hpp"
+#include "common/platform/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,9 +16,9 @@
 
 #include <fmt/format.h>
 
-#include "base/path.hpp"
-#include "base/path_list.hpp"
-#include "platform/env.hpp"
+#include "common/base/path.hpp"
+#include "common/base/path_list.hpp"
+#include "common/platform/env.hpp"
 
 namespace platform::process {
 namespace {

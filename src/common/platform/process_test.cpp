@@ -1,4 +1,4 @@
-#include "platform/process.hpp"
+#include "common/platform/process.hpp"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
 
 namespace platform_test {
 std::string scratch_dir();

@@ -1,7 +1,7 @@
 // Child processes with CreateProcessW: the command line quoted by the
 // C runtime's rules, a sorted UTF-16 environment block, and the standard
 // streams either inherited or connected to pipes.
-#include "platform/process.hpp"
+#include "common/platform/process.hpp"
 
 #include <windows.h>
 
@@ -11,12 +11,12 @@
 #include <iostream>
 #include <thread>
 
-#include "base/path.hpp"
-#include "base/strings.hpp"
-#include "platform/cmdline_quote.hpp"
-#include "platform/env.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/win32_text.hpp"
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/cmdline_quote.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::process {
 namespace {

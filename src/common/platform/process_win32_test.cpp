@@ -3,12 +3,12 @@
 // and the captured streams, on both flavours.
 #include <gtest/gtest.h>
 
-#include "base/ocaml_escape.hpp"
-#include "base/path.hpp"
-#include "platform/env.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "common/base/ocaml_escape.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
 
 namespace platform_test {
 std::string scratch_dir();

@@ -2,9 +2,9 @@
 // no test touches the system's temporary directory.
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/files.hpp"
-#include "platform/temp.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/temp.hpp"
 
 namespace platform_test {
 

@@ -1,7 +1,7 @@
 // POSIX paths have no short form: an existing path is its own short path.
-#include "platform/short_path.hpp"
+#include "common/platform/short_path.hpp"
 
-#include "platform/files.hpp"
+#include "common/platform/files.hpp"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // The 8.3 short form of a path. Volumes without short names give the long
 // form back, which is still a usable path.
-#include "platform/short_path.hpp"
+#include "common/platform/short_path.hpp"
 
 #include <windows.h>
 
-#include "platform/win32_text.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform {
 

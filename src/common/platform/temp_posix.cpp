@@ -1,4 +1,4 @@
-#include "platform/temp.hpp"
+#include "common/platform/temp.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <random>
 
-#include "base/path.hpp"
-#include "platform/cleanup.hpp"
-#include "platform/env.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/cleanup.hpp"
+#include "common/platform/env.hpp"
 
 namespace platform::temp {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/temp.hpp"
+#include "common/platform/temp.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/cleanup.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/cleanup.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
 
 namespace platform_test {
 std::string scratch_dir();

@@ -1,17 +1,17 @@
 // Temporary files and directories in the directory that TEMP named when the
 // program started. Directories get no ACL of their own: they inherit the
 // parent's, which for the user's TEMP is private to the user.
-#include "platform/temp.hpp"
+#include "common/platform/temp.hpp"
 
 #include <windows.h>
 
 #include <bcrypt.h>
 
-#include "base/path.hpp"
-#include "platform/cleanup.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
-#include "platform/win32_text.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/cleanup.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/win32_text.hpp"
 
 namespace platform::temp {
 namespace {

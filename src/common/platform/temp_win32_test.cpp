@@ -2,10 +2,10 @@
 // TEMP (POSIX: TMPDIR) named at start-up, and gone when it has exited.
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
 
 namespace platform_test {
 std::string scratch_dir();

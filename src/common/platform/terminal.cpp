@@ -1,7 +1,7 @@
 // What TERM says about styling, the same on every host.
-#include "platform/terminal.hpp"
+#include "common/platform/terminal.hpp"
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 namespace platform::terminal {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.hpp"
+#include "common/platform/terminal.hpp"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // A standard stream is a terminal when it is a console: GetConsoleMode works
 // only on console handles (not on pipes, files or the NUL device).
-#include "platform/terminal.hpp"
+#include "common/platform/terminal.hpp"
 
 #include <windows.h>
 

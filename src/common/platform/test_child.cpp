@@ -25,16 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "base/ocaml_escape.hpp"
-#include "base/path.hpp"
-#include "platform/args.hpp"
-#include "platform/console.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
-#include "platform/temp.hpp"
-#include "platform/terminal.hpp"
-#include "startup/startup.hpp"
+#include "common/base/ocaml_escape.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/args.hpp"
+#include "common/platform/console.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
+#include "common/platform/temp.hpp"
+#include "common/platform/terminal.hpp"
+#include "common/startup/startup.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/ocaml_escape.hpp"
-#include "base/result.hpp"
+#include "common/base/ocaml_escape.hpp"
+#include "common/base/result.hpp"
 
 namespace platform::win32 {
 

@@ -1,4 +1,4 @@
-#include "startup/startup.hpp"
+#include "common/startup/startup.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <exception>
 #include <iostream>
 
-#include "log/log.hpp"
-#include "platform/args.hpp"
-#include "platform/console.hpp"
-#include "platform/files.hpp"
-#include "startup/exit_codes.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/args.hpp"
+#include "common/platform/console.hpp"
+#include "common/platform/files.hpp"
+#include "common/startup/exit_codes.hpp"
 
 namespace startup {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 namespace startup {
 

@@ -1,13 +1,13 @@
-#include "startup/startup.hpp"
+#include "common/startup/startup.hpp"
 
 #include <map>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "log/log.hpp"
-#include "platform/files.hpp"
-#include "platform/temp.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/temp.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "abi_v2.hpp"
+#include "installer/api/abi_v2.hpp"
 
 #include <array>
 #include <string>

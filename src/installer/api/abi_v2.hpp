@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace velq_install_api {
 

@@ -1,12 +1,12 @@
-#include "chmod_readwrite.hpp"
+#include "installer/api/chmod_readwrite.hpp"
 
 #include <optional>
 #include <string>
 
-#include "base/path.hpp"
-#include "base/pretty.hpp"
-#include "fatal_exit.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/base/pretty.hpp"
+#include "installer/api/fatal_exit.hpp"
+#include "common/platform/files.hpp"
 
 namespace velq_install_api {
 

@@ -1,9 +1,9 @@
-#include "chmod_readwrite.hpp"
+#include "installer/api/chmod_readwrite.hpp"
 
 #include <gtest/gtest.h>
 
-#include "installer_test_support.hpp"
-#include "platform/files.hpp"
+#include "installer/api/installer_test_support.hpp"
+#include "common/platform/files.hpp"
 #include "test_support.hpp"
 
 namespace api = velq_install_api;

@@ -1,4 +1,4 @@
-#include "component.hpp"
+#include "installer/api/component.hpp"
 
 #include <fmt/format.h>
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "abi_v2.hpp"
-#include "cli/cli.hpp"
-#include "context.hpp"
-#include "forward_progress.hpp"
+#include "installer/api/abi_v2.hpp"
+#include "common/cli/cli.hpp"
+#include "installer/api/context.hpp"
+#include "installer/api/forward_progress.hpp"
 
 namespace velq_install_api {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "abi_v2.hpp"
-#include "log_config.hpp"
+#include "installer/api/abi_v2.hpp"
+#include "installer/api/log_config.hpp"
 
 namespace velq_install_api::context {
 

@@ -1,4 +1,4 @@
-#include "dos2unix.hpp"
+#include "installer/api/dos2unix.hpp"
 
 namespace velq_install_api {
 

@@ -1,6 +1,6 @@
-#include "fatal_exit.hpp"
+#include "installer/api/fatal_exit.hpp"
 
-#include "startup/startup.hpp"
+#include "common/startup/startup.hpp"
 
 namespace velq_install_api {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "forward_progress.hpp"
+#include "installer/api/forward_progress.hpp"
 
 namespace velq_install_api {
 

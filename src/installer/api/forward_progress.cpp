@@ -1,11 +1,11 @@
-#include "forward_progress.hpp"
+#include "installer/api/forward_progress.hpp"
 
 #include <array>
 #include <cstdio>
 #include <stdexcept>
 
-#include "log/style.hpp"
-#include "platform/digest.hpp"
+#include "common/log/style.hpp"
+#include "common/platform/digest.hpp"
 
 namespace velq_install_api::forward_progress {
 

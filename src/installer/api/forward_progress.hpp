@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace velq_install_api::forward_progress {
 

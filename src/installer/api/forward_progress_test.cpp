@@ -1,4 +1,4 @@
-#include "forward_progress.hpp"
+#include "installer/api/forward_progress.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "log/style.hpp"
-#include "platform/digest.hpp"
+#include "common/log/style.hpp"
+#include "common/platform/digest.hpp"
 
 namespace fp = velq_install_api::forward_progress;
 using fp::Exit_code;

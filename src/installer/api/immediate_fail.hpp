@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/result.hpp"
-#include "fatal_exit.hpp"
+#include "common/base/result.hpp"
+#include "installer/api/fatal_exit.hpp"
 
 namespace velq_install_api {
 

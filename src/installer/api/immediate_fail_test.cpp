@@ -1,4 +1,4 @@
-#include "immediate_fail.hpp"
+#include "installer/api/immediate_fail.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

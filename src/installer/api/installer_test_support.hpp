@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/path.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
 
 namespace installer_testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log.hpp"
+#include "common/log/log.hpp"
 
 namespace velq_install_api::log_config {
 

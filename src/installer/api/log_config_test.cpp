@@ -1,4 +1,4 @@
-#include "log_config.hpp"
+#include "installer/api/log_config.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "log_spawn.hpp"
+#include "installer/api/log_spawn.hpp"
 
 #include <fmt/format.h>
 
-#include "base/pretty.hpp"
-#include "base/strings.hpp"
-#include "fatal_exit.hpp"
-#include "log/log.hpp"
-#include "platform/env.hpp"
-#include "platform/process.hpp"
+#include "common/base/pretty.hpp"
+#include "common/base/strings.hpp"
+#include "installer/api/fatal_exit.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/process.hpp"
 
 namespace velq_install_api {
 

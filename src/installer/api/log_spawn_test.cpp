@@ -1,9 +1,9 @@
-#include "log_spawn.hpp"
+#include "installer/api/log_spawn.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "installer_test_support.hpp"
+#include "installer/api/installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace api = velq_install_api;

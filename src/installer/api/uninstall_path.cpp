@@ -1,4 +1,4 @@
-#include "uninstall_path.hpp"
+#include "installer/api/uninstall_path.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -8,17 +8,17 @@
 
 #include <fmt/format.h>
 
-#include "base/pretty.hpp"
-#include "base/strings.hpp"
-#include "chmod_readwrite.hpp"
-#include "dos2unix.hpp"
-#include "fatal_exit.hpp"
-#include "log/log.hpp"
-#include "log/style.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
-#include "platform/temp.hpp"
+#include "common/base/pretty.hpp"
+#include "common/base/strings.hpp"
+#include "installer/api/chmod_readwrite.hpp"
+#include "installer/api/dos2unix.hpp"
+#include "installer/api/fatal_exit.hpp"
+#include "common/log/log.hpp"
+#include "common/log/style.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
+#include "common/platform/temp.hpp"
 
 namespace velq_install_api {
 

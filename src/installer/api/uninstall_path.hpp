@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace velq_install_api {
 

@@ -1,4 +1,4 @@
-#include "uninstall_path.hpp"
+#include "installer/api/uninstall_path.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "base/strings.hpp"
-#include "installer_test_support.hpp"
-#include "platform/files.hpp"
-#include "startup/startup.hpp"
+#include "common/base/strings.hpp"
+#include "installer/api/installer_test_support.hpp"
+#include "common/platform/files.hpp"
+#include "common/startup/startup.hpp"
 
 namespace api = velq_install_api;
 using installer_testing::Death_dir;

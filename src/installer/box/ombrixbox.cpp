@@ -1,15 +1,15 @@
-#include "ombrixbox.hpp"
+#include "installer/box/ombrixbox.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "base/pretty.hpp"
-#include "base/strings.hpp"
-#include "log/log.hpp"
-#include "platform/file_copy.hpp"
-#include "platform/file_times.hpp"
-#include "platform/files.hpp"
+#include "common/base/pretty.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/file_copy.hpp"
+#include "common/platform/file_times.hpp"
+#include "common/platform/files.hpp"
 
 namespace ombrixbox {
 

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/result.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
 
 namespace ombrixbox {
 

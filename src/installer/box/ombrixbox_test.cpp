@@ -1,12 +1,12 @@
-#include "ombrixbox.hpp"
+#include "installer/box/ombrixbox.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "api/installer_test_support.hpp"
-#include "platform/files.hpp"
+#include "installer/api/installer_test_support.hpp"
+#include "common/platform/files.hpp"
 #include "test_support.hpp"
 
 namespace box = ombrixbox;

@@ -1,15 +1,15 @@
-#include "registry.hpp"
+#include "installer/register/registry.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
 
-#include "base/ocaml_escape.hpp"
-#include "base/pretty.hpp"
-#include "log/log.hpp"
-#include "startup/startup.hpp"
-#include "validate.hpp"
+#include "common/base/ocaml_escape.hpp"
+#include "common/base/pretty.hpp"
+#include "common/log/log.hpp"
+#include "common/startup/startup.hpp"
+#include "installer/register/validate.hpp"
 
 namespace velq_install_register::registry {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/component.hpp"
-#include "api/forward_progress.hpp"
-#include "register_types.hpp"
+#include "installer/api/component.hpp"
+#include "installer/api/forward_progress.hpp"
+#include "installer/register/register_types.hpp"
 
 namespace velq_install_register::registry {
 

@@ -1,11 +1,11 @@
-#include "registry.hpp"
+#include "installer/register/registry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 
 namespace api = velq_install_api;
 namespace fp = api::forward_progress;

@@ -1,8 +1,8 @@
 // The rule for component names.
 #pragma once
 
-#include "api/component.hpp"
-#include "base/result.hpp"
+#include "installer/api/component.hpp"
+#include "common/base/result.hpp"
 
 namespace velq_install_register::validate {
 

@@ -1,4 +1,4 @@
-#include "validate.hpp"
+#include "installer/register/validate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/forward_progress.hpp"
-#include "cli/cli.hpp"
-#include "error_handling.hpp"
+#include "installer/api/forward_progress.hpp"
+#include "common/cli/cli.hpp"
+#include "installer/runner/error_handling.hpp"
 
 namespace velq_install_runner::cmdliner_runner {
 

@@ -1,4 +1,4 @@
-#include "cmdliner_runner.hpp"
+#include "installer/runner/cmdliner_runner.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

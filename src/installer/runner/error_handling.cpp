@@ -1,6 +1,6 @@
-#include "error_handling.hpp"
+#include "installer/runner/error_handling.hpp"
 
-#include "log/log.hpp"
+#include "common/log/log.hpp"
 
 namespace velq_install_runner::error_handling {
 

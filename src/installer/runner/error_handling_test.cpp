@@ -1,10 +1,10 @@
-#include "error_handling.hpp"
+#include "installer/runner/error_handling.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "log/log.hpp"
-#include "log/style.hpp"
+#include "common/log/log.hpp"
+#include "common/log/style.hpp"
 
 namespace eh = velq_install_runner::error_handling;
 namespace fp = velq_install_api::forward_progress;

@@ -1,8 +1,8 @@
-#include "os_utils.hpp"
+#include "installer/runner/os_utils.hpp"
 
 #include <stdexcept>
 
-#include "base/ocaml_escape.hpp"
+#include "common/base/ocaml_escape.hpp"
 
 namespace velq_install_runner::os_utils {
 

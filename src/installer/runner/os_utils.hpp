@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 namespace velq_install_runner::os_utils {
 

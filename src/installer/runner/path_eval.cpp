@@ -1,13 +1,13 @@
-#include "path_eval.hpp"
+#include "installer/runner/path_eval.hpp"
 
 #include <stdexcept>
 
-#include "base/pretty.hpp"
-#include "base/strings.hpp"
-#include "error_handling.hpp"
-#include "log/log.hpp"
-#include "os_utils.hpp"
-#include "platform/temp.hpp"
+#include "common/base/pretty.hpp"
+#include "common/base/strings.hpp"
+#include "installer/runner/error_handling.hpp"
+#include "common/log/log.hpp"
+#include "installer/runner/os_utils.hpp"
+#include "common/platform/temp.hpp"
 
 namespace velq_install_runner::path_eval {
 

@@ -1,14 +1,14 @@
-#include "path_eval.hpp"
+#include "installer/runner/path_eval.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "api/installer_test_support.hpp"
-#include "base/strings.hpp"
-#include "error_handling.hpp"
-#include "log/log.hpp"
-#include "platform/files.hpp"
-#include "platform/temp.hpp"
+#include "installer/api/installer_test_support.hpp"
+#include "common/base/strings.hpp"
+#include "installer/runner/error_handling.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/temp.hpp"
 
 namespace pe = velq_install_runner::path_eval;
 namespace pl = velq_install_runner::path_location;

@@ -1,6 +1,6 @@
-#include "path_location.hpp"
+#include "installer/runner/path_location.hpp"
 
-#include "error_handling.hpp"
+#include "installer/runner/error_handling.hpp"
 
 namespace velq_install_runner::path_location {
 

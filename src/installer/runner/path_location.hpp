@@ -8,10 +8,10 @@
 #include <string_view>
 #include <variant>
 
-#include "api/abi_v2.hpp"
-#include "api/forward_progress.hpp"
-#include "base/path.hpp"
-#include "os_utils.hpp"
+#include "installer/api/abi_v2.hpp"
+#include "installer/api/forward_progress.hpp"
+#include "common/base/path.hpp"
+#include "installer/runner/os_utils.hpp"
 
 namespace velq_install_runner::path_location {
 

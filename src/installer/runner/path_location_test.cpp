@@ -1,8 +1,8 @@
-#include "path_location.hpp"
+#include "installer/runner/path_location.hpp"
 
 #include <gtest/gtest.h>
 
-#include "log/log.hpp"
+#include "common/log/log.hpp"
 
 namespace pl = velq_install_runner::path_location;
 namespace os_utils = velq_install_runner::os_utils;

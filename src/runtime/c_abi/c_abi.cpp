@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "c_abi/c_abi_target.hpp"
+#include "runtime/c_abi/c_abi_target.hpp"
 
 namespace velq_c_probe::c_abi {
 namespace {

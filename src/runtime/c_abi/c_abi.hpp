@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace velq_c_probe::c_abi {
 

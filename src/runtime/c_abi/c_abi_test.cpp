@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
+#include "common/base/path.hpp"
 
 namespace velq_c_probe::c_abi {
 namespace {

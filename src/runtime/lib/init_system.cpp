@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "base/ocaml_escape.hpp"
-#include "base/strings.hpp"
-#include "log/log.hpp"
-#include "platform/cmdline_quote.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "common/base/ocaml_escape.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/cmdline_quote.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
 #include "runtime/lib/velq_config.hpp"
 
 namespace init_system {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 #include "runtime/lib/opam_context.hpp"
 #include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/system_config.hpp"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/strings.hpp"
-#include "log/log.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/files.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/files.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/test_host.hpp"
 #include "runtime/lib/velq_config.hpp"

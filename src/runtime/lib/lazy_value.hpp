@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 
 namespace velq_context {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/result.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
 #include "runtime/lib/lazy_value.hpp"
 #include "runtime/lib/velq_context.hpp"
 

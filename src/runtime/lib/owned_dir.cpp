@@ -1,8 +1,8 @@
 #include "runtime/lib/owned_dir.hpp"
 
-#include "log/log.hpp"
-#include "platform/cleanup.hpp"
-#include "platform/files.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/cleanup.hpp"
+#include "common/platform/files.hpp"
 
 namespace velq_runtime {
 

@@ -1,8 +1,8 @@
 #include "runtime/lib/system_config.hpp"
 
-#include "base/strings.hpp"
-#include "platform/exe_lookup.hpp"
-#include "platform/files.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/files.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/velq_environment.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/exe_lookup.hpp"
+#include "common/platform/exe_lookup.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/test_host.hpp"
 #include "runtime/lib/velq_environment.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.hpp"
+#include "common/platform/env.hpp"
 
 #include "runtime/lib/velq_context.hpp"
 

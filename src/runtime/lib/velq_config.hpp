@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "c_abi/c_abi_target.hpp"
+#include "runtime/c_abi/c_abi_target.hpp"
 #include "runtime/lib/velq_config_values.hpp"
 
 namespace velq_config {

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "base/strings.hpp"
-#include "platform/env.hpp"
-#include "platform/files.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
 #include "runtime/lib/velq_config.hpp"
 
 namespace velq_context {

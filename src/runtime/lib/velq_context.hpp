@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/result.hpp"
-#include "base/sexp.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
+#include "common/base/sexp.hpp"
 #include "runtime/lib/lazy_value.hpp"
 
 namespace velq_context {

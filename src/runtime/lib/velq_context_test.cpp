@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 #include "runtime/lib/test_host.hpp"
 #include "runtime/lib/velq_config.hpp"
 #include "test_support.hpp"

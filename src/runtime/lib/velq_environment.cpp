@@ -1,10 +1,10 @@
 #include "runtime/lib/velq_environment.hpp"
 
-#include "base/path_list.hpp"
-#include "base/strings.hpp"
-#include "log/log.hpp"
-#include "platform/env.hpp"
-#include "platform/process.hpp"
+#include "common/base/path_list.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/process.hpp"
 
 namespace velq_environment {
 namespace {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/path.hpp"
-#include "base/result.hpp"
+#include "common/base/path.hpp"
+#include "common/base/result.hpp"
 #include "runtime/lib/velq_context.hpp"
 
 namespace velq_environment {

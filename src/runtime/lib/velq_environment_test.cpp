@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/env.hpp"
-#include "platform/process.hpp"
+#include "common/platform/env.hpp"
+#include "common/platform/process.hpp"
 #include "runtime/lib/test_host.hpp"
 
 namespace velq_environment {

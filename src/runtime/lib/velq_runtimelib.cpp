@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "base/ocaml_escape.hpp"
+#include "common/base/ocaml_escape.hpp"
 
 namespace velq_runtimelib {
 namespace {

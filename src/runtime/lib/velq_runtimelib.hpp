@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 #include "runtime/lib/init_system.hpp"
 #include "runtime/lib/opam_context.hpp"
 #include "runtime/lib/system_config.hpp"

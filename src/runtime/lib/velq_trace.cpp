@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/strings.hpp"
+#include "common/base/strings.hpp"
 #include "runtime/lib/velq_runtimelib.hpp"
 
 namespace velq_trace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "base/env_map.hpp"
-#include "log/log.hpp"
+#include "common/base/env_map.hpp"
+#include "common/log/log.hpp"
 
 namespace velq_trace {
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "base/path.hpp"
-#include "platform/digest.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/digest.hpp"
+#include "common/platform/files.hpp"
 #include "runtime/scripts/test_trees.hpp"
 #include "runtime/scripts/velq_runtimescripts.hpp"
 

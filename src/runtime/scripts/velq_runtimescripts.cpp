@@ -1,9 +1,9 @@
 #include "runtime/scripts/velq_runtimescripts.hpp"
 
-#include "base/path.hpp"
-#include "base/strings.hpp"
-#include "log/log.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/files.hpp"
 
 namespace velq_runtimescripts {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/result.hpp"
+#include "common/base/result.hpp"
 #include "runtime/scripts/embedded_tree.hpp"
 
 namespace velq_runtimescripts {

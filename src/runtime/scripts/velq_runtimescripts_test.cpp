@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.hpp"
-#include "platform/files.hpp"
+#include "common/base/path.hpp"
+#include "common/platform/files.hpp"
 #include "runtime/scripts/test_trees.hpp"
 #include "test_support.hpp"
 

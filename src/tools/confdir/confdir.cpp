@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/known_folder.hpp"
-#include "startup/exit_codes.hpp"
-#include "startup/startup.hpp"
+#include "common/platform/known_folder.hpp"
+#include "common/startup/exit_codes.hpp"
+#include "common/startup/startup.hpp"
 
 namespace {
 
