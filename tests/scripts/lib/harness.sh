@@ -16,7 +16,14 @@ COMPILER_TREE=$VELQ_SOURCE_DIR/src/runtime/scripts/files/compiler
 STAND_INS=$VELQ_SOURCE_DIR/tests/scripts/stand-ins
 export TEST_SHELL SCRIPTS_TREE COMPILER_TREE STAND_INS
 
-SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/velq-script-test.XXXXXX")
+# The directory scratch directories are made in, kept across the re-run of
+# require_private_mounts (which sees the TMPDIR set below).
+: "${VELQ_HARNESS_TMPDIR:=${TMPDIR:-/tmp}}"
+export VELQ_HARNESS_TMPDIR
+SCRATCH=$(mktemp -d "$VELQ_HARNESS_TMPDIR/velq-script-test.XXXXXX") && [ -d "$SCRATCH" ] || {
+  echo "harness: cannot create a scratch directory" >&2
+  exit 2
+}
 harness_mounts=""
 harness_cleanup() {
   local m
@@ -128,7 +135,7 @@ bind_over() {
   [ -n "${VELQ_IN_PRIVATE_MOUNTS:-}" ] || { echo "bind_over outside a private mount namespace" >&2; exit 2; }
   local target=$1 stand_in=$2 dir layer
   if [ -e "$target" ]; then
-    mount --bind "$stand_in" "$target"
+    mount --bind "$stand_in" "$target" || { echo "harness: cannot bind over $target" >&2; exit 2; }
     harness_mounts="$target $harness_mounts"
     return
   fi
@@ -136,7 +143,8 @@ bind_over() {
   layer=$SCRATCH/overlay$(printf '%s' "$dir" | tr '/' '_')
   if [ ! -d "$layer" ]; then
     mkdir -p "$layer/upper" "$layer/work"
-    mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper,workdir=$layer/work" "$dir"
+    mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper,workdir=$layer/work" "$dir" ||
+      { echo "harness: cannot cover $dir with an overlay" >&2; exit 2; }
     harness_mounts="$dir $harness_mounts"
   fi
   cp "$stand_in" "$target"
