@@ -108,7 +108,8 @@ class WatchrelayProgram : public ::testing::Test {
   std::string cwd_ = dir_ / "cwd";
 };
 
-// What reaches inotifywait, found first on PATH.
+// What reaches inotifywait, found first on PATH or under the installation
+// home.
 TEST_F(WatchrelayProgram, ArgumentVector) {
   struct Case {
     const char* name;
@@ -145,16 +146,26 @@ TEST_F(WatchrelayProgram, ArgumentVector) {
        {"--excludei", R"(^.*\.(ml|mli)$ [a-z]+ {2} \d|)" + defaults, "semi;colon & amp",
         "tab\there", "", R"(back\\"slash)", R"(trailing\)", R"(say "hi")", "caf\xC3\xA9 dir"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = run(c.args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "inotifywait stand-in ran\n");
-    auto rec = recorded();
-    ASSERT_TRUE(rec) << r.err;
-    Args expected{"inotifywait", "--monitor", "--format", R"(%w\%f)"};
-    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    EXPECT_EQ(rec->args, quoted(expected));
+  const std::string home = dir_ / "home";
+  install_stand_in(under_home(home));
+  base::EnvMap with_home = env_;
+  with_home.set("OmbrixOCamlHome", home);
+  const std::pair<const base::EnvMap*, std::string> locations[] = {
+      {&env_, "inotifywait"},
+      {&with_home, under_home(home)},
+  };
+  for (const auto& [env, program] : locations) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (" from " + program));
+      auto r = run(c.args, *env);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out, "inotifywait stand-in ran\n");
+      auto rec = recorded();
+      ASSERT_TRUE(rec) << r.err;
+      Args expected{program, "--monitor", "--format", R"(%w\%f)"};
+      expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+      EXPECT_EQ(rec->args, quoted(expected));
+    }
   }
 }
 
