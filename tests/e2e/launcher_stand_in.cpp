@@ -17,7 +17,6 @@
 //
 // The records go to the directory $LAUNCHER_TEST_RECORD. Exit codes are
 // numbers only: signals are for the shell stand-ins on POSIX.
-#include <charconv>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -29,6 +28,7 @@
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/startup/startup.hpp"
+#include "stand_in_env.hpp"
 
 namespace {
 
@@ -73,15 +73,8 @@ void record_environment(std::string_view name) {
   must(platform::files::write_atomic(record_file(name), environment_text()));
 }
 
-// The number in `variable`, or `otherwise` when it is unset.
 int exit_code_from(std::string_view variable, int otherwise) {
-  auto text = platform::env::get(variable);
-  if (!text) return otherwise;
-  int code = 0;
-  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), code);
-  if (error != std::errc() || end != text->data() + text->size())
-    fail(std::string(variable) + " is not an exit code: " + *text);
-  return code;
+  return must(stand_in::env_number(variable, otherwise));
 }
 
 int act_as_env(const std::vector<std::string>& args) {
