@@ -172,8 +172,10 @@ function Import-VSSetup {
                 "not the pinned $VsSetupArchiveSha256. It was not used.")
         }
 
-        # Expanded on the same volume as the module directory, so that the
-        # move into place is a rename.
+        # Expanded beside the module directory (not below it, where a partial
+        # module could be found), on the same volume, so that the move into
+        # place is a rename.
+        New-Item -Path $VsSetupModulesPath -ItemType Directory -Force | Out-Null
         $DeploymentPath = Split-Path -Parent $VsSetupModulesPath
         $StagingPath = Join-Path $DeploymentPath ("VSSetup.partial-" + [guid]::NewGuid().ToString("N"))
         try {
@@ -181,7 +183,6 @@ function Import-VSSetup {
             if (-not (Test-Path -LiteralPath (Join-Path $StagingPath "VSSetup.psm1") -PathType Leaf)) {
                 throw "The VSSetup archive downloaded from $VsSetupArchiveUrl holds no VSSetup.psm1."
             }
-            New-Item -Path $VsSetupModulesPath -ItemType Directory -Force | Out-Null
             if (Test-Path -LiteralPath $VsSetupPath) {
                 Remove-Item -LiteralPath $VsSetupPath -Recurse -Force
             }
