@@ -16,32 +16,23 @@
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/startup/startup.hpp"
-#include "stand_in_env.hpp"
+#include "stand_in_support.hpp"
 
 namespace {
 
-[[noreturn]] void fail(std::string_view message) {
-  std::cerr << "inotifywait stand-in: " << message << '\n';
-  startup::exit(125);
-}
-
-int number_from(std::string_view variable, int otherwise) {
-  auto n = stand_in::env_number(variable, otherwise);
-  if (!n) fail(n.error().message);
-  return *n;
-}
+using stand_in::exit_code_from;
+using stand_in::fail;
 
 int stand_in_main(const std::vector<std::string>& argv) {
   const auto record = platform::env::get("WATCHRELAY_TEST_RECORD");
   if (!record || record->empty()) fail("WATCHRELAY_TEST_RECORD is not set");
   std::this_thread::sleep_for(
-      std::chrono::milliseconds(number_from("WATCHRELAY_TEST_DELAY_MS", 0)));
+      std::chrono::milliseconds(exit_code_from("WATCHRELAY_TEST_DELAY_MS", 0)));
   std::string text = std::to_string(platform::process::current_pid()) + "\n";
   for (const auto& arg : argv) text += base::ocaml_quoted(arg) + "\n";
-  if (auto written = platform::files::write_atomic(*record, text); !written)
-    fail(written.error().message);
+  stand_in::must(platform::files::write_atomic(*record, text));
   std::cout << "inotifywait stand-in ran\n";
-  return number_from("WATCHRELAY_TEST_END", 0);
+  return exit_code_from("WATCHRELAY_TEST_END", 0);
 }
 
 }  // namespace
