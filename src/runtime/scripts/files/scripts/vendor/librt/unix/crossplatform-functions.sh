@@ -577,17 +577,18 @@ autodetect_ocaml_and_opam_home() {
 autodetect_withvelqexe() {
     if [ -z "${WITHVELQEXE_BUILDHOST:-}" ]; then
         if [ -n "${KORVO_NOABI_DIR:-}" ]; then
-            autodetect_withvelqexe_EXE=$KORVO_NOABI_DIR/velqexe/bin/with-velq
+            autodetect_withvelqexe_DIR=$(crossplat_buildhost "$KORVO_NOABI_DIR")/velqexe/bin
         elif autodetect_velqvars; then
-            autodetect_withvelqexe_EXE=$VELQHOME_BUILDHOST/bin/with-velq
+            autodetect_withvelqexe_DIR=$VELQHOME_BUILDHOST/bin
         else
             return 1
         fi
         if is_unixy_windows_build_machine; then
-            crossplat_replace "$autodetect_withvelqexe_EXE.exe" / "\\"
-            autodetect_withvelqexe_EXE=$crossplat_replace_RETVAL
+            crossplat_replace "$autodetect_withvelqexe_DIR/with-velq.exe" / "\\"
+            WITHVELQEXE_BUILDHOST=$crossplat_replace_RETVAL
+        else
+            WITHVELQEXE_BUILDHOST=$autodetect_withvelqexe_DIR/with-velq
         fi
-        WITHVELQEXE_BUILDHOST=$autodetect_withvelqexe_EXE
     fi
     if [ ! -x "$(crossplat_unix "$WITHVELQEXE_BUILDHOST")" ]; then
         return 2
