@@ -1781,7 +1781,7 @@ autodetect_compiler_vsdev() {
     # The listing: the kept environment (as S-expression pairs and as
     # launcher arguments) and the few values the detection needs.
     # shellcheck disable=SC2016 # an awk program
-    "$VELQSYS_AWK" '
+    crossplat_awk_WORK=$autodetect_compiler_WORK "$VELQSYS_AWK" '
         function rep(s, old, new,   out, i) {
             out = ""
             while ((i = index(s, old)) > 0) {
@@ -1804,7 +1804,8 @@ autodetect_compiler_vsdev() {
             for (k = 1; k <= n; k++) EXACT[list[k]] = 1
             n = split("PATH VSCMD_ARG_TGT_ARCH VSCMD_ARG_HOST_ARCH VSCMD_VER VCTOOLSVERSION WINDOWSSDKVERSION INCLUDE LIB", list, " ")
             for (k = 1; k <= n; k++) WANT[list[k]] = 1
-            work = ENVIRON["autodetect_compiler_WORK"]
+            work = ENVIRON["crossplat_awk_WORK"]
+            if (work == "") exit 2
         }
         {
             sub(/\r$/, "")
@@ -2058,7 +2059,7 @@ for name in MSVS_NAME MSVS_PATH MSVS_INC MSVS_LIB MSVS_ML; do
         value=${value//#/\\#}
         printf '%s=%s\n' "$name" "$value"
     else
-        printf '%s=%q\n' "$name" "$value"
+        printf "%s='%s'\n" "$name" "${value//\'/\'\\\'\'}"
     fi
 done
 EOF
