@@ -4,7 +4,7 @@
 # Every embedded script sources it first, and with-velq builds its compiler
 # detection script from it (this text followed by a call of
 # autodetect_compiler). Sourcing it only defines functions, sets the build
-# settings below and exports three constants.
+# settings and constants below and exports three of the constants.
 #
 # Conventions:
 # - A function's private variables carry the function's name as prefix
