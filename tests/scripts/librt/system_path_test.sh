@@ -61,6 +61,29 @@ printf 'payload\n' >"$SCRATCH/payload.txt"
 lib 'cd "$1" && system_tar -cf payload.tar payload.txt && system_tar -tf payload.tar' "$SCRATCH"
 check_eq "0|payload.txt" "$r_status|$r_out"
 
+case_begin rsync
+# Progress and human-readable sizes only on a terminal and off CI; the
+# progress option only when a trial copy accepts it.
+mkdir -p "$SCRATCH/rsyncbin" "$SCRATCH/rsyncwork"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$RSYNC_LOG"\n' >"$SCRATCH/rsyncbin/rsync"
+chmod +x "$SCRATCH/rsyncbin/rsync"
+export RSYNC_LOG=$SCRATCH/rsync.log
+PATH=/usr/bin:/bin lib 'if has_rsync; then echo yes; else echo no; fi'
+check_eq no "$r_out" "no rsync"
+PATH=$SCRATCH/rsyncbin:$PATH lib 'has_rsync && spawn_rsync -a "from dir/" to/'
+check_eq "-a from dir/ to/" "$(cat "$RSYNC_LOG")" "not a terminal"
+for ci in false true; do
+  rm -f "$RSYNC_LOG"
+  CI=$ci PATH=$SCRATCH/rsyncbin:$PATH WORK=$SCRATCH/rsyncwork \
+    script -qec "$TEST_SHELL -c '. \"\$LIB\"; spawn_rsync -a x/ y/'" /dev/null >/dev/null
+  if [ "$ci" = true ]; then expected="-a x/ y/"; else
+    expected="-a --info=progress2 $SCRATCH/rsyncwork/rsync-trial/from/ $SCRATCH/rsyncwork/rsync-trial/to/
+--info=progress2 --human-readable -a x/ y/"
+  fi
+  check_eq "$expected" "$(cat "$RSYNC_LOG")" "a terminal with CI=$ci"
+done
+check_missing "$SCRATCH/rsyncwork/rsync-trial" "the trial directories are removed"
+
 case_begin system-launcher
 PATH=$(git_in "$SCRATCH/gitbin") lib 'create_system_launcher "$1"; printf %s "$VELQ_SYSTEM_PATH"' "$SCRATCH/launch.sh"
 syspath=$r_out
