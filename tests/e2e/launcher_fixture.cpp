@@ -112,7 +112,8 @@ Installation::Installation(const Options& options)
   if (!windows) env.set("VELQ_TARGET_PLATFORM_OVERRIDE", "windows_x86_64");
 
   stand_in("msys2/usr/bin/env", under(msys2, "usr/bin/" + platform::exe_name("env")));
-  stand_in("msys2/usr/bin/dash", under(msys2, "usr/bin/" + platform::exe_name("dash")));
+  stand_in(options.real_dash ? "recording-dash" : "msys2/usr/bin/dash",
+           under(msys2, "usr/bin/" + platform::exe_name("dash")));
 
   std::string vars = "((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))\n";
   vars += " (OmbrixOCamlHome (" + base::ocaml_quoted(velq_home) + "))\n";
