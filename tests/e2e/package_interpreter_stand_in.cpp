@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   const auto args = platform::program_args(argc, argv);
   std::string record;
   for (const auto& arg : args) record += "arg " + hex(arg) + "\n";
-  for (const auto& [name, value] : platform::env::snapshot().entries())
+  const base::EnvMap env = platform::env::snapshot();
+  for (const auto& [name, value] : env.entries())
     record += "env " + hex(name + "=" + value) + "\n";
   const auto file = platform::env::get("PACKAGE_TEST_RECORD");
   if (!file || !platform::files::write_atomic(*file, record)) startup::exit(125);
