@@ -29,13 +29,14 @@ constexpr std::string_view sandbox_block_lines[] = {
     R"(  ["%{hooks}%/sandbox.sh" "remove"] {os = "linux" | os = "macos"})",
 };
 
-std::string sandbox_block(std::string_view eol) {
-  std::string block(eol);
+// The six lines, each with its line end.
+std::string sandbox_lines(std::string_view eol) {
+  std::string lines;
   for (auto line : sandbox_block_lines) {
-    block += line;
-    block += eol;
+    lines += line;
+    lines += eol;
   }
-  return block;
+  return lines;
 }
 
 struct Pin {
@@ -109,15 +110,22 @@ Unsandboxed remove_sandbox_wrappers(std::string_view config_text) {
   Unsandboxed out{std::string(config_text), 0};
   // opam writes LF; an editor on Windows may have turned the file into CR LF.
   for (std::string_view eol : {"\r\n", "\n"}) {
-    const std::string block = sandbox_block(eol);
+    const std::string lines = sandbox_lines(eol);
+    const std::string empty_line_before = std::string(eol) + std::string(eol);
+    const std::string& text = out.text;
     std::string kept;
     std::size_t from = 0;
-    for (auto at = out.text.find(block); at != std::string::npos; at = out.text.find(block, from)) {
-      kept.append(out.text, from, at - from);
-      from = at + block.size();
+    for (auto at = text.find(lines); at != std::string::npos; at = text.find(lines, at + 1)) {
+      kept.append(text, from, at - from);
+      from = at;
+      // Only whole lines go, so that the lines around stay whole.
+      if (!kept.empty() && kept.back() != '\n') continue;
+      // The empty line opam may put before the block goes with it.
+      if (kept == eol || kept.ends_with(empty_line_before)) kept.resize(kept.size() - eol.size());
+      from = at + lines.size();
       ++out.removed;
     }
-    kept.append(out.text, from);
+    kept.append(text, from);
     out.text = std::move(kept);
   }
   return out;
