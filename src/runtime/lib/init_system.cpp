@@ -9,6 +9,7 @@
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/termination.hpp"
 #include "runtime/lib/velq_config.hpp"
 
 namespace init_system {
@@ -197,12 +198,16 @@ Result<void> check_command_processor_words(const std::vector<std::string>& words
 
 Result<int> run_command(const std::vector<std::string>& command, std::string_view script_relpath,
                         PathStyle style) {
+  // A program that answers requests to end itself (velq) starts no script
+  // once one came, and ends with it whatever the script did with it.
+  if (auto sig = platform::termination::requested()) return 128 + *sig;
   logs::info("Running command: {}", render_command(command, style));
   platform::process::Options options;
   // Like a shell with its foreground job: an interrupt from the terminal ends
   // the script, and this process lives on to report it.
   options.ignore_interrupts = true;
   auto run = platform::process::run(command, options);
+  if (auto sig = platform::termination::requested()) return 128 + *sig;
   if (auto* failed = std::get_if<platform::process::Could_not_start>(&run.outcome))
     return base::fail(failed->reason);
   if (auto* signalled = std::get_if<platform::process::Signalled>(&run.outcome))
