@@ -2,21 +2,21 @@
 
 #include <fmt/format.h>
 
+#include "common/base/exit_codes.hpp"
 #include "common/base/path_list.hpp"
 #include "common/base/sexp.hpp"
 #include "common/base/strings.hpp"
-#include "launcher/vs_removal.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/digest.hpp"
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/temp.hpp"
+#include "common/startup/startup.hpp"
+#include "launcher/vs_removal.hpp"
 #include "runtime/lib/opam_context.hpp"
 #include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/velq_context.hpp"
-#include "common/startup/exit_codes.hpp"
-#include "common/startup/startup.hpp"
 
 namespace with_velq {
 namespace {

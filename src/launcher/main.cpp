@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "common/base/exit_codes.hpp"
+#include "common/startup/startup.hpp"
 #include "launcher/crossplat.hpp"
 #include "launcher/with_velq.hpp"
-#include "common/startup/exit_codes.hpp"
-#include "common/startup/startup.hpp"
 
 int main(int argc, char** argv) {
   auto args = startup::start(argc, argv);

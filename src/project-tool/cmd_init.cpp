@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "common/base/exit_codes.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/temp.hpp"
 #include "common/platform/termination.hpp"
-#include "common/startup/exit_codes.hpp"
 #include "common/startup/startup.hpp"
 #include "project-tool/embedded_scripts.hpp"
 #include "runtime/lib/owned_dir.hpp"

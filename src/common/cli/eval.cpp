@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "common/base/exit_codes.hpp"
 #include "common/cli/cli.hpp"
 #include "common/cli/internal.hpp"
 
@@ -24,11 +25,11 @@ int exit_code(Outcome outcome) {
       return 0;
     case Outcome::parse_error:
     case Outcome::term_error:
-      return 124;
+      return exit_codes::cli_error;
     case Outcome::exception:
-      return 125;
+      return exit_codes::cli_exception;
   }
-  return 125;
+  return exit_codes::cli_exception;
 }
 
 namespace detail {

@@ -6,11 +6,11 @@
 #include <exception>
 #include <iostream>
 
+#include "common/base/exit_codes.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/args.hpp"
 #include "common/platform/console.hpp"
 #include "common/platform/files.hpp"
-#include "common/startup/exit_codes.hpp"
 
 namespace startup {
 namespace {

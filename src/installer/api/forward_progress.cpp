@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/base/exit_codes.hpp"
 #include "common/log/style.hpp"
 #include "common/platform/digest.hpp"
 
@@ -41,7 +42,9 @@ const std::vector<Exit_code>& values() {
   return all;
 }
 
-int to_int_exitcode(Exit_code code) { return 20 + static_cast<int>(code); }
+int to_int_exitcode(Exit_code code) {
+  return exit_codes::transient_failure + static_cast<int>(code);
+}
 std::string_view to_short_sentence(Exit_code code) { return row(code).sentence; }
 
 }  // namespace exit_code

@@ -1,7 +1,7 @@
 // The program entry of package-setup and package-uninstall: the same
 // program, built once for each direction (VELQ_PACKAGE_DIRECTION names the
 // phase: Install_phase or Uninstall_phase).
-#include "common/startup/exit_codes.hpp"
+#include "common/base/exit_codes.hpp"
 #include "common/startup/startup.hpp"
 #include "installer/console-entry/velq_package_console_entry.hpp"
 

@@ -4,12 +4,12 @@
 #include <iostream>
 #include <variant>
 
+#include "common/base/exit_codes.hpp"
 #include "common/base/strings.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/terminal.hpp"
-#include "common/startup/exit_codes.hpp"
 #include "common/startup/startup.hpp"
 #include "installer/api/forward_progress.hpp"
 #include "installer/runner/cmdliner_runner.hpp"

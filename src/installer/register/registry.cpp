@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/base/exit_codes.hpp"
 #include "common/base/ocaml_escape.hpp"
 #include "common/base/pretty.hpp"
 #include "common/log/log.hpp"
@@ -27,7 +28,7 @@ const std::vector<std::string>& depends_on(const Component& component, phase p) 
   std::fflush(stdout);
   std::fputs((message + "\n").c_str(), stderr);
   std::fflush(stderr);
-  startup::exit(21);
+  startup::exit(exit_codes::unrecoverable_failure);
 }
 
 std::string missing_dependency_message(const std::string& c, const std::string& d) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/base/exit_codes.hpp"
 #include "common/base/path.hpp"
 #include "common/base/result.hpp"
 #include "common/cli/cli.hpp"
@@ -165,10 +166,10 @@ int eval_progress(const cli::Cmd<fp::t<T>>& cmd, const std::vector<std::string>&
     case cli::Outcome::version:
       return 0;
     case cli::Outcome::parse_error:
-      return 21;
+      return exit_codes::unrecoverable_failure;
     case cli::Outcome::term_error:
     case cli::Outcome::exception:
-      return 20;
+      return exit_codes::transient_failure;
     case cli::Outcome::ok:
       break;
   }

@@ -1,5 +1,6 @@
 #include "installer/runner/error_handling.hpp"
 
+#include "common/base/exit_codes.hpp"
 #include "common/log/log.hpp"
 
 namespace velq_install_runner::error_handling {
@@ -35,7 +36,7 @@ void exit_with(fp::Exit_code code) { startup::exit(fp::exit_code::to_int_exitcod
 void exit_on_exception(std::string_view id, const std::exception_ptr& error) {
   // Without recorded backtraces the report is the description alone.
   runner_fatal_log(id, fp::describe_exception(error));
-  startup::exit(21);
+  startup::exit(exit_codes::unrecoverable_failure);
 }
 
 }  // namespace velq_install_runner::error_handling

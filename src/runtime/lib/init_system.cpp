@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "common/base/exit_codes.hpp"
 #include "common/base/ocaml_escape.hpp"
 #include "common/base/strings.hpp"
 #include "common/log/log.hpp"
@@ -200,18 +201,18 @@ Result<int> run_command(const std::vector<std::string>& command, std::string_vie
                         PathStyle style) {
   // A program that answers requests to end itself (velq) starts no script
   // once one came, and ends with it whatever the script did with it.
-  if (auto sig = platform::termination::requested()) return 128 + *sig;
+  if (auto sig = platform::termination::requested()) return exit_codes::signal_base + *sig;
   logs::info("Running command: {}", render_command(command, style));
   platform::process::Options options;
   // Like a shell with its foreground job: an interrupt from the terminal ends
   // the script, and this process lives on to report it.
   options.ignore_interrupts = true;
   auto run = platform::process::run(command, options);
-  if (auto sig = platform::termination::requested()) return 128 + *sig;
+  if (auto sig = platform::termination::requested()) return exit_codes::signal_base + *sig;
   if (auto* failed = std::get_if<platform::process::Could_not_start>(&run.outcome))
     return base::fail(failed->reason);
   if (auto* signalled = std::get_if<platform::process::Signalled>(&run.outcome))
-    return 128 + signalled->signal;
+    return exit_codes::signal_base + signalled->signal;
   int code = std::get<platform::process::Exited>(run.outcome).code;
   if (code == 0) return 0;
   return base::failf(

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/base/exit_codes.hpp"
 #include "common/platform/known_folder.hpp"
-#include "common/startup/exit_codes.hpp"
 #include "common/startup/startup.hpp"
 
 namespace {

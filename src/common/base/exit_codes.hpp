@@ -1,4 +1,4 @@
-// The process exit codes shared by the programs.
+// The process exit codes shared by the programs and every layer below them.
 #pragma once
 
 namespace exit_codes {
@@ -14,8 +14,12 @@ inline constexpr int unrecoverable_failure = 21;
 inline constexpr int restart_needed = 22;
 inline constexpr int reboot_needed = 23;
 inline constexpr int upgrade_required = 24;
+// A command-line or term error, and an exception escaping a term.
 inline constexpr int cli_error = 124;
 inline constexpr int cli_exception = 125;
+// A forked child whose program could not be run, as shells report it.
+inline constexpr int exec_failed = 127;
+// Ended by signal n: signal_base + n.
 inline constexpr int signal_base = 128;
 
 }  // namespace exit_codes
