@@ -33,14 +33,16 @@ else()
   set(VELQ_TEST_PATH_PREFIX "")
 endif()
 
-# velq_gtest(name SOURCES ... [LIBS ...]): a unit-test program. Each test case
+# velq_gtest(name SOURCES ... [LIBS ...]): a unit-test program, linked with the
+# shared test support (tests/support). Each test case
 # is its own CTest test on the native build; the cross build runs the whole
 # program under its emulator (wine) as one CTest test, which is far faster
 # than starting wine once per case.
 function(velq_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS} velq_test_support GTest::gmock
+                        GTest::gtest_main)
   target_link_options(${name} PRIVATE ${VELQ_TEST_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     VELQ_TEST_SOURCE_DIR="${VELQ_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"

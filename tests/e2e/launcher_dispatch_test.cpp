@@ -284,12 +284,10 @@ TEST_F(LauncherDispatch, SandboxedOpamRootIsUnsandboxedOnWindowsOnly) {
 }
 
 TEST_F(LauncherDispatch, UnreadableOpamConfigIsFatal) {
-  if (windows) GTEST_SKIP() << "file modes do not keep a Windows user from reading a file";
+  if (windows) GTEST_SKIP() << "the unreadable file is made the POSIX way";
   Installation inst;
   const std::string config = native(inst.opam_root + "/config");
-  ASSERT_TRUE(platform::files::set_permissions(config, 0));
-  if (platform::files::read(config))
-    GTEST_SKIP() << "this user reads any file (root): the test would pass vacuously";
+  test_support::make_unreadable(config);
   auto dune = inst.shim("bin", "dune");
   auto run = inst.run({dune});
   EXPECT_EQ(run.exit_code, 1);

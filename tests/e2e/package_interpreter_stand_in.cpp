@@ -14,6 +14,7 @@
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/startup/startup.hpp"
+#include "stand_in_support.hpp"
 
 namespace {
 
@@ -35,11 +36,12 @@ int main(int argc, char** argv) {
   for (const auto& [name, value] : env.entries())
     record += "env " + hex(name + "=" + value) + "\n";
   const auto file = platform::env::get("PACKAGE_TEST_RECORD");
-  if (!file || !platform::files::write_atomic(*file, record)) startup::exit(125);
+  if (!file) stand_in::fail("PACKAGE_TEST_RECORD is not set");
+  stand_in::must(platform::files::write_atomic(*file, record));
 
   const std::string end = platform::env::get("PACKAGE_TEST_END").value_or("");
   int code = 0;
   if (!end.empty() && std::from_chars(end.data(), end.data() + end.size(), code).ec != std::errc())
-    code = 125;
+    code = stand_in::setup_fault;
   startup::exit(code);
 }

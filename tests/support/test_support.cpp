@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "common/base/path.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/exe_lookup.hpp"
@@ -18,7 +20,58 @@ std::string scratch_root() {
 
 bool is_windows() { return base::host_style == base::PathStyle::windows; }
 
+// The running test's own directory, made empty.
+std::string made_for_running_test() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (info == nullptr) throw std::logic_error("Test_dir outside a running test");
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = '_';
+  std::string path = base::path::join(scratch_root(), name);
+  must(platform::files::remove_tree(path), "test dir");
+  must(platform::files::make_dirs(path), "test dir");
+  return path;
+}
+
 }  // namespace
+
+std::string scratch_dir() {
+  std::string root = scratch_root();
+  must(platform::files::make_dirs(root), "test scratch area");
+  return must(platform::temp::make_dir("t-%s", root), "test scratch dir");
+}
+
+Test_dir::Test_dir() : TempDir(made_for_running_test()) {}
+
+Saved_env::Saved_env(std::vector<std::string> names) : names_(std::move(names)) {
+  for (const auto& name : names_) values_.push_back(platform::env::get(name));
+}
+
+Saved_env::~Saved_env() {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (values_[i])
+      (void)platform::env::set(names_[i], *values_[i]);
+    else
+      (void)platform::env::unset(names_[i]);
+  }
+}
+
+Scoped_env::Scoped_env(std::string name, std::optional<std::string> value) : saved_({name}) {
+  if (value)
+    must(platform::env::set(name, *value), "Scoped_env");
+  else
+    must(platform::env::unset(name), "Scoped_env");
+}
+
+void make_unreadable(const std::string& path) {
+  if (is_windows()) throw std::logic_error("make_unreadable: POSIX hosts only");
+  must(platform::files::remove_tree(path), "make_unreadable");
+  auto linked = run_program({"ln", "-s", "/proc/self/mem", path});
+  if (linked.exit_code != 0) throw std::runtime_error("make_unreadable: ln: " + linked.err);
+  // Checked, so that a test built on it cannot pass vacuously.
+  if (!must(platform::files::is_regular(path), "make_unreadable") || platform::files::read(path))
+    throw std::runtime_error("make_unreadable: " + path + " can still be read");
+}
 
 TempDir::TempDir() {
   std::string root = scratch_root();

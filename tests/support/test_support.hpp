@@ -1,11 +1,13 @@
 // Helpers shared by the unit and program tests: scratch directories, fixture
-// files, and running a built program as a user would.
+// files, saved and restored process variables, a file no user can read, and
+// running a built program as a user would.
 #pragma once
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/base/env_map.hpp"
@@ -35,9 +37,57 @@ class TempDir {
   // path() joined with a relative path written with '/'.
   std::string operator/(std::string_view relative) const;
 
+ protected:
+  // Takes over a directory that the caller made.
+  explicit TempDir(std::string path) : path_(std::move(path)) {}
+
  private:
   std::string path_;
 };
+
+// A fresh directory below the build tree's test scratch area, removed (with
+// its contents) when the test program exits.
+std::string scratch_dir();
+
+// A directory below the scratch area named after the running test, emptied
+// when made and removed when the object goes away. A death test's child in
+// the "threadsafe" style runs the test again from the start in a new process
+// and so finds the same directory as its parent.
+class Test_dir : public TempDir {
+ public:
+  Test_dir();
+};
+
+// Keeps the values of the named process variables and gives them back (or
+// removes the ones that were unset) when it goes away.
+class Saved_env {
+ public:
+  explicit Saved_env(std::vector<std::string> names);
+  ~Saved_env();
+  Saved_env(const Saved_env&) = delete;
+  Saved_env& operator=(const Saved_env&) = delete;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::optional<std::string>> values_;
+};
+
+// Sets (or, with nullopt, removes) a process variable for the life of the
+// object.
+class Scoped_env {
+ public:
+  Scoped_env(std::string name, std::optional<std::string> value);
+
+ private:
+  Saved_env saved_;
+};
+
+// Makes reading the file at `path` fail for every user, root included,
+// whose reading file modes would not stop: the file becomes a symbolic link
+// to one that stat reports as a regular file and whose first read fails with
+// an I/O error (/proc/self/mem, which has nothing mapped at offset 0). POSIX
+// hosts with /proc only.
+void make_unreadable(const std::string& path);
 
 // Writes a file, creating its parent directories.
 void write_file(const std::string& path, std::string_view content, unsigned mode = 0644);

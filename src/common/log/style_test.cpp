@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/env.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -15,20 +16,15 @@ class Style : public ::testing::Test {
   void SetUp() override {
     out_ = logs::style::is_ansi(Stream::out);
     err_ = logs::style::is_ansi(Stream::err);
-    term_ = platform::env::get("TERM");
   }
   void TearDown() override {
     logs::style::set_ansi(Stream::out, out_);
     logs::style::set_ansi(Stream::err, err_);
-    if (term_)
-      (void)platform::env::set("TERM", *term_);
-    else
-      (void)platform::env::unset("TERM");
   }
 
  private:
   bool out_ = false, err_ = false;
-  std::optional<std::string> term_;
+  test_support::Saved_env term_{{"TERM"}};
 };
 
 TEST_F(Style, StyledText) {

@@ -10,10 +10,7 @@
 #include "common/platform/env.hpp"
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
-
-namespace platform_test {
-std::string scratch_dir();
-}
+#include "test_support.hpp"
 
 namespace {
 
@@ -22,27 +19,8 @@ using Lookup = exec::Lookup;
 
 bool on_windows() { return base::host_style == base::PathStyle::windows; }
 
-// PATH for the scope of one test.
-class Path_override {
- public:
-  explicit Path_override(const std::string& value) : old_(platform::env::get("PATH")) {
-    EXPECT_TRUE(platform::env::set("PATH", value));
-  }
-  ~Path_override() {
-    if (old_)
-      (void)platform::env::set("PATH", *old_);
-    else
-      (void)platform::env::unset("PATH");
-  }
-  Path_override(const Path_override&) = delete;
-  Path_override& operator=(const Path_override&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(Exec, FailuresNameTheError) {
-  const std::string dir = platform_test::scratch_dir();
+  const std::string dir = test_support::scratch_dir();
   auto file = [&](const char* name) { return base::path::join(dir, name); };
   const std::string not_a_program = file(on_windows() ? "garbage.exe" : "garbage");
   ASSERT_TRUE(
@@ -54,7 +32,7 @@ TEST(Exec, FailuresNameTheError) {
   const auto old_cwd = platform::files::current_dir();
   ASSERT_TRUE(old_cwd);
   ASSERT_TRUE(platform::files::set_current_dir(dir));
-  Path_override path(file("sub"));
+  test_support::Scoped_env path("PATH", file("sub"));
 
   struct Case {
     const char* name;

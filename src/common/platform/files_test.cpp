@@ -9,15 +9,12 @@
 
 #include "common/base/path.hpp"
 #include "common/platform/short_path.hpp"
-
-namespace platform_test {
-std::string scratch_dir();
-}
+#include "test_support.hpp"
 
 namespace {
 
 namespace files = platform::files;
-using platform_test::scratch_dir;
+using test_support::scratch_dir;
 using Names = std::vector<std::string>;
 
 void put(const std::string& path, std::string_view content) {
@@ -209,11 +206,31 @@ TEST_F(FilesPosix, WriteAtomicGivesANewFileItsMode) {
   }
 }
 
-TEST_F(FilesPosix, WriteAtomicInReadOnlyDirectoryFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
+TEST_F(FilesPosix, WriteAtomicThatCannotWriteLeavesNothingBehind) {
+  // Each way fails for root too, but the read-only directory, which is
+  // tried only where it does keep this user out.
+  ASSERT_TRUE(files::make_dirs(at("dir/taken/sub")));
+  put(at("dir/file"), "x");
   ASSERT_TRUE(files::make_dirs(at("ro"), 0555));
-  EXPECT_FALSE(files::write_atomic(at("ro/file"), "content"));
-  EXPECT_TRUE(names_in(at("ro")).empty());
+  const bool ro_holds = !files::write_atomic(at("ro/probe"), "x");
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* dir;  // where a temporary file could have been left
+    Names names;      // what that directory holds afterwards
+  };
+  const Case cases[] = {
+      {"a directory stands at the target", "dir/taken", "dir", {"file", "taken"}},
+      {"the parent is a file", "dir/file/x", "dir", {"file", "taken"}},
+      {"the directory is read-only", "ro/file", "ro", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string_view(c.dir) == "ro" && !ro_holds) continue;
+    EXPECT_FALSE(files::write_atomic(at(c.target), "content"));
+    EXPECT_EQ(names_in(at(c.dir)), c.names);
+  }
+  EXPECT_EQ(files::read(at("dir/file")).value_or(""), "x");
   ASSERT_TRUE(files::set_permissions(at("ro"), 0755));
 }
 

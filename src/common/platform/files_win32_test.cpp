@@ -10,10 +10,7 @@
 #include "common/platform/files.hpp"
 #include "common/platform/known_folder.hpp"
 #include "common/platform/short_path.hpp"
-
-namespace platform_test {
-std::string scratch_dir();
-}
+#include "test_support.hpp"
 
 namespace {
 
@@ -24,7 +21,7 @@ const bool on_windows = base::host_style == base::PathStyle::windows;
 TEST(FilesWin32, ReadOnlyAttributeStandsForTheWriteBits) {
   if (!on_windows)
     GTEST_SKIP() << "POSIX keeps every mode bit; the read-only attribute is Windows'";
-  const std::string dir = platform_test::scratch_dir();
+  const std::string dir = test_support::scratch_dir();
   struct Case {
     std::string name;
     unsigned set;
@@ -49,7 +46,7 @@ TEST(FilesWin32, ReadOnlyAttributeStandsForTheWriteBits) {
 
 TEST(FilesWin32, ReadOnlyFilesDoNotStopRemoval) {
   if (!on_windows) GTEST_SKIP() << "the read-only attribute is Windows'";
-  const std::string dir = base::path::join(platform_test::scratch_dir(), "tree");
+  const std::string dir = base::path::join(test_support::scratch_dir(), "tree");
   const std::string file = base::path::join(dir, "sub/locked.txt");
   ASSERT_TRUE(files::make_dirs(base::path::parent(file)));
   ASSERT_TRUE(files::write_atomic(file, "old"));
@@ -69,7 +66,7 @@ TEST(FilesWin32, RemoveTreeRefusesRoots) {
 
 TEST(FilesWin32, RemoveTreeRemovesLinksNotWhatTheyName) {
 #ifdef _WIN32
-  const std::string dir = platform_test::scratch_dir();
+  const std::string dir = test_support::scratch_dir();
   const std::string target = base::path::join(dir, "target");
   const std::string kept = base::path::join(target, "kept.txt");
   const std::string tree = base::path::join(dir, "tree");
@@ -103,7 +100,7 @@ TEST(FilesWin32, RemoveTreeRemovesLinksNotWhatTheyName) {
 
 TEST(ShortPathWin32, NamesTheSameDirectoryWithoutSpaces) {
   if (!on_windows) GTEST_SKIP() << "POSIX paths have no short form";
-  const std::string dir = base::path::join(platform_test::scratch_dir(), "a long directory name");
+  const std::string dir = base::path::join(test_support::scratch_dir(), "a long directory name");
   ASSERT_TRUE(files::make_dirs(dir));
   ASSERT_TRUE(files::write_atomic(base::path::join(dir, "marker.txt"), "found"));
   auto short_form = platform::short_path(dir);

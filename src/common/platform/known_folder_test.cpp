@@ -5,13 +5,14 @@
 #include "common/base/path.hpp"
 
 #include "common/platform/env.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 TEST(KnownFolder, ProgramDataStandsInOnPosix) {
   if (base::host_style == base::PathStyle::windows)
     GTEST_SKIP() << "Windows asks the shell for the known folder, not the environment";
-  auto old = platform::env::get("ProgramData");
+  test_support::Saved_env saved({"ProgramData"});
   struct Case {
     std::optional<std::string> value;
     std::optional<std::string> folder;
@@ -35,10 +36,6 @@ TEST(KnownFolder, ProgramDataStandsInOnPosix) {
       EXPECT_FALSE(folder) << c.value.value_or("(unset)");
     }
   }
-  if (old)
-    (void)platform::env::set("ProgramData", *old);
-  else
-    (void)platform::env::unset("ProgramData");
 }
 
 }  // namespace

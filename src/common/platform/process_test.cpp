@@ -9,15 +9,12 @@
 #include "common/base/path.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
-
-namespace platform_test {
-std::string scratch_dir();
-}
+#include "test_support.hpp"
 
 namespace {
 
 namespace process = platform::process;
-using platform_test::scratch_dir;
+using test_support::scratch_dir;
 using Args = std::vector<std::string>;
 
 bool on_windows() { return base::host_style == base::PathStyle::windows; }

@@ -11,10 +11,7 @@
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
-
-namespace platform_test {
-std::string scratch_dir();
-}
+#include "test_support.hpp"
 
 namespace {
 
@@ -99,7 +96,7 @@ TEST(ProcessChild, ProgramIsFoundOnTheChildsPath) {
   auto run = run_captured({name, "exit", "3"}, options);
   EXPECT_EQ(process::exit_code_of(run.outcome), 3);
 
-  env.set("PATH", platform_test::scratch_dir());
+  env.set("PATH", test_support::scratch_dir());
   options.env = env;
   run = run_captured({name, "exit", "3"}, options);
   const auto* failed = std::get_if<process::Could_not_start>(&run.outcome);
@@ -108,7 +105,7 @@ TEST(ProcessChild, ProgramIsFoundOnTheChildsPath) {
 }
 
 TEST(ProcessChild, CouldNotStartNamesTheProgram) {
-  const std::string dir = platform_test::scratch_dir();
+  const std::string dir = test_support::scratch_dir();
   struct Case {
     Args argv;
     std::optional<std::string> cwd;
@@ -177,7 +174,7 @@ TEST(ProcessChild, FeedsAndCapturesLargeStreamsTogether) {
 }
 
 TEST(ProcessChild, RunsInTheGivenDirectory) {
-  const std::string dir = platform_test::scratch_dir();
+  const std::string dir = test_support::scratch_dir();
   ASSERT_TRUE(platform::files::write_atomic(base::path::join(dir, "marker.txt"), "here"));
   process::Options options;
   options.cwd = dir;
@@ -201,7 +198,7 @@ TEST(ProcessChild, ExecReplaceEndsWithTheNewProgramsCode) {
 
 TEST(ProcessWin32, BatchFilesGetTheirArgumentsAsGiven) {
   if (!on_windows) GTEST_SKIP() << "batch files and cmd.exe are Windows'";
-  const std::string bat = base::path::join(platform_test::scratch_dir(), "show.bat");
+  const std::string bat = base::path::join(test_support::scratch_dir(), "show.bat");
   ASSERT_TRUE(platform::files::write_atomic(bat, "@echo off\r\necho [%1]\r\n"));
   struct Case {
     std::string arg;
@@ -241,7 +238,7 @@ TEST(ProcessWin32, BatchFilesGetTheirArgumentsAsGiven) {
 // the Visual Studio locator is run from a TEMP that holds "&".
 TEST(ProcessWin32, BatchFilesRunWhateverTheirDirectoryIsNamed) {
   if (!on_windows) GTEST_SKIP() << "batch files and cmd.exe are Windows'";
-  const std::string work = platform_test::scratch_dir();
+  const std::string work = test_support::scratch_dir();
   ASSERT_TRUE(platform::files::make_dirs(base::path::join(work, "D")));
   ASSERT_TRUE(platform::files::write_atomic(base::path::join(work, "D\\build.bat"),
                                             "@echo WRONG FILE\r\n"));
@@ -292,7 +289,7 @@ TEST(ProcessWin32, CommandProcessorRunsABatchFileWhateverItsDirectoryIsNamed) {
       {"a (b) & c", true}, {"x^y,z;w", true},   {"100%", false},
   };
   for (const auto& c : cases) {
-    const std::string dir = base::path::join(platform_test::scratch_dir(), c.dir);
+    const std::string dir = base::path::join(test_support::scratch_dir(), c.dir);
     ASSERT_TRUE(platform::files::make_dirs(dir)) << c.dir;
     const std::string bat = base::path::join(dir, "say.bat");
     ASSERT_TRUE(platform::files::write_atomic(bat, "@echo ran")) << c.dir;

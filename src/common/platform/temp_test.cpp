@@ -13,16 +13,13 @@
 #include "common/platform/cleanup.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
-
-namespace platform_test {
-std::string scratch_dir();
-}
+#include "test_support.hpp"
 
 namespace {
 
 namespace files = platform::files;
 namespace temp = platform::temp;
-using platform_test::scratch_dir;
+using test_support::scratch_dir;
 
 bool on_windows() { return base::host_style == base::PathStyle::windows; }
 
@@ -104,13 +101,10 @@ TEST(Temp, BadPatternsAndDirectoriesAreErrors) {
 TEST(Temp, DefaultDirIsReadAtStart) {
   if (on_windows()) GTEST_SKIP() << "Windows takes TEMP, checked by its own build";
   std::string at_start = temp::default_dir();
-  auto old = platform::env::get("TMPDIR");
-  ASSERT_TRUE(platform::env::set("TMPDIR", "/changed/later"));
-  EXPECT_EQ(temp::default_dir(), at_start);
-  if (old)
-    (void)platform::env::set("TMPDIR", *old);
-  else
-    (void)platform::env::unset("TMPDIR");
+  {
+    test_support::Scoped_env changed("TMPDIR", "/changed/later");
+    EXPECT_EQ(temp::default_dir(), at_start);
+  }
   EXPECT_FALSE(at_start.empty());
 }
 

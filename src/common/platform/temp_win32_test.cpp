@@ -6,10 +6,7 @@
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
-
-namespace platform_test {
-std::string scratch_dir();
-}
+#include "test_support.hpp"
 
 namespace {
 
@@ -25,7 +22,7 @@ std::string first_line(const std::string& out) {
 }
 
 TEST(TempChild, DirectoriesAreRemovedAtExit) {
-  const std::string scratch = platform_test::scratch_dir();
+  const std::string scratch = test_support::scratch_dir();
   const std::string given = base::path::join(scratch, "given");
   const std::string from_env = base::path::join(scratch, "from-env");
   ASSERT_TRUE(platform::files::make_dirs(given));

@@ -8,6 +8,7 @@
 #include "common/log/log.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/temp.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -105,11 +106,7 @@ TEST(StartupDeathTest, RunMainExitCodes) {
 TEST(StartupDeathTest, ExitRemovesPrivateTemporaryDirectories) {
   if (base::host_style == PathStyle::windows)
     GTEST_SKIP() << "a death test on Windows runs the whole test again in a new process";
-  std::string root = base::path::join(VELQ_TEST_BINARY_DIR, "test-scratch");
-  ASSERT_TRUE(platform::files::make_dirs(root));
-  auto scratch = platform::temp::make_dir("startup-%s", root);
-  ASSERT_TRUE(scratch);
-  const std::string dir = *scratch;
+  const std::string dir = test_support::scratch_dir();
   EXPECT_EXIT(
       {
         auto d = platform::temp::make_dir("velq-exit-%s", dir);

@@ -1,8 +1,9 @@
 // Test helpers of the installer's tests: for death tests a scratch directory
-// whose name the running test fixes, and scoped environment changes. In the
-// "threadsafe" style the child runs the test again from the start in a new
-// process, so it must find the same directory as its parent, and it reads
-// the environment (TMPDIR included) that the parent set.
+// whose name the running test fixes, and scoped environment changes (both
+// from the shared test support). In the "threadsafe" style the child runs
+// the test again from the start in a new process, so it must find the same
+// directory as its parent, and it reads the environment (TMPDIR included)
+// that the parent set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,59 +13,14 @@
 #include <string_view>
 
 #include "common/base/path.hpp"
-#include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
+#include "test_support.hpp"
 
 namespace installer_testing {
 
-class Death_dir {
- public:
-  Death_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("installer-") + info->test_suite_name() + "-" + info->name();
-    for (char& c : name)
-      if (c == '/' || c == '\\') c = '_';
-    path_ = base::path::join(
-        base::path::to_native_separators(std::string(VELQ_TEST_BINARY_DIR) + "/test-scratch"),
-        name);
-    (void)platform::files::remove_tree(path_);
-    if (!platform::files::make_dirs(path_)) ADD_FAILURE() << "cannot make " << path_;
-  }
-  ~Death_dir() { (void)platform::files::remove_tree(path_); }
-  Death_dir(const Death_dir&) = delete;
-  Death_dir& operator=(const Death_dir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view relative) const {
-    return base::path::join(path_, base::path::to_native_separators(relative));
-  }
-
- private:
-  std::string path_;
-};
-
-// Sets (or, with nullopt, removes) a variable for the life of the object.
-class Scoped_env {
- public:
-  Scoped_env(std::string name, std::optional<std::string> value)
-      : name_(std::move(name)), old_(platform::env::get(name_)) {
-    apply(value);
-  }
-  ~Scoped_env() { apply(old_); }
-  Scoped_env(const Scoped_env&) = delete;
-  Scoped_env& operator=(const Scoped_env&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value)
-      (void)platform::env::set(name_, *value);
-    else
-      (void)platform::env::unset(name_);
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using Death_dir = test_support::Test_dir;
+using test_support::Scoped_env;
 
 // A test whose death tests run in a child started with TMPDIR and TEMP (the
 // platform's default temporary directory, which a program reads when it

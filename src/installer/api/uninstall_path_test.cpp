@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/base/strings.hpp"
+#include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/startup/startup.hpp"
 #include "installer/api/installer_test_support.hpp"

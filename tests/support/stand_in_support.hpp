@@ -13,7 +13,10 @@
 
 namespace stand_in {
 
-// Reports a fault of the test set-up and ends with 125.
+// The exit code of a stand-in that met a fault of the test set-up.
+inline constexpr int setup_fault = 125;
+
+// Reports a fault of the test set-up and ends with setup_fault.
 [[noreturn]] void fail(std::string_view message);
 
 template <class T>

@@ -13,7 +13,7 @@ namespace stand_in {
 
 void fail(std::string_view message) {
   std::cerr << "stand-in: " << message << '\n';
-  startup::exit(125);
+  startup::exit(setup_fault);
 }
 
 int exit_code_from(std::string_view variable, int otherwise) {
