@@ -1,10 +1,13 @@
 // The process environment: read, change, and take a whole snapshot. Names are
-// case-insensitive on Windows.
+// case-insensitive on Windows. Code that rewrites variables takes an `Env`:
+// the process environment when it runs, a map in its tests.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/base/env_map.hpp"
@@ -28,6 +31,63 @@ base::Result<void> apply(const std::vector<base::EnvChange>& changes);
 
 // Formats the platform's "environment variable %s: undefined" error.
 base::Error undefined(std::string_view name);
+
+// An environment to read and change.
+class Env {
+ public:
+  virtual ~Env() = default;
+  // None when unset.
+  virtual std::optional<std::string> get(std::string_view name) const = 0;
+  virtual base::Result<void> set(std::string_view name, std::string_view value) = 0;
+  virtual base::Result<void> unset(std::string_view name) = 0;
+  // Many changes at once, in order; nothing changes when one is refused.
+  virtual base::Result<void> apply(const std::vector<base::EnvChange>& changes) = 0;
+  virtual base::EnvMap snapshot() const = 0;
+  // The style of the paths and path lists held in the variables.
+  virtual base::PathStyle style() const = 0;
+};
+
+// The process environment through the functions above.
+Env& process_env();
+
+// An environment held in memory, with the name rules of a path style.
+class Map_env final : public Env {
+ public:
+  explicit Map_env(base::EnvMap map) : map_(std::move(map)) {}
+  Map_env(std::initializer_list<base::EnvMap::Entry> entries,
+          base::PathStyle style = base::host_style)
+      : map_(std::vector<base::EnvMap::Entry>(entries), style) {}
+  std::optional<std::string> get(std::string_view name) const override { return map_.get(name); }
+  base::Result<void> set(std::string_view name, std::string_view value) override {
+    map_.set(name, value);
+    return {};
+  }
+  base::Result<void> unset(std::string_view name) override {
+    map_.unset(name);
+    return {};
+  }
+  base::Result<void> apply(const std::vector<base::EnvChange>& changes) override {
+    for (const auto& change : changes) {
+      if (change.value)
+        map_.set(change.name, *change.value);
+      else
+        map_.unset(change.name);
+    }
+    return {};
+  }
+  base::EnvMap snapshot() const override { return map_; }
+  base::PathStyle style() const override { return map_.style(); }
+
+ private:
+  base::EnvMap map_;
+};
+
+// An empty value removes the variable: a path-like variable whose last entry
+// went, or a compiler variable detected as empty, is not left behind as "".
+base::Result<void> set_or_remove(Env& env, std::string_view name, std::string_view value);
+
+// undefined(name) unless the variable is set.
+base::Result<std::string> get_required(const Env& env, std::string_view name);
 
 namespace detail {
 // Refuses a name that the system would cut or read as another variable

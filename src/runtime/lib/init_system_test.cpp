@@ -18,8 +18,8 @@ namespace {
 
 using base::PathStyle;
 using runtime_test::host_of;
-using runtime_test::Saved_env;
 using runtime_test::Vars;
+using test_support::Saved_env;
 namespace path = base::path;
 
 const std::string sandbox_block_lf =
@@ -53,12 +53,13 @@ class Machine {
   const std::string log = dir / "log.txt";
   const std::string control = dir / "control";
   const std::string path_dir = dir / "path";
-  std::shared_ptr<Vars> vars = std::make_shared<Vars>(Vars{{"XDG_DATA_HOME", data},
-                                                           {"OPAMROOT", opamroot},
-                                                           {"OmbrixOCamlVarsVersion", "2"},
-                                                           {"OmbrixOCamlVersion", "2.1.1"},
-                                                           {"OmbrixOCamlHome", home},
-                                                           {"OmbrixOCamlMSYS2Dir", msys2}});
+  std::shared_ptr<platform::env::Map_env> vars =
+      runtime_test::env_of(Vars{{"XDG_DATA_HOME", data},
+                                {"OPAMROOT", opamroot},
+                                {"OmbrixOCamlVarsVersion", "2"},
+                                {"OmbrixOCamlVersion", "2.1.1"},
+                                {"OmbrixOCamlHome", home},
+                                {"OmbrixOCamlMSYS2Dir", msys2}});
   velq_context::Context velq{host_of(vars)};
   opam_context::Opam_context opam{velq};
   int cfg_calls = 0;
@@ -337,7 +338,7 @@ TEST_F(InitSystem, OcamloptIsLookedForBesideOcamlc) {
     t.install_scripts();
     t.use_test_environment();
     const std::string home = t.dir / c.home_below_dir;
-    (*t.vars)["OmbrixOCamlHome"] = home;
+    ASSERT_TRUE(t.vars->set("OmbrixOCamlHome", home));
     Machine::program(path::join(home, "bin"), "opam");
     Machine::program(path::join(home, "bin"), "ocamlc");
     if (c.ocamlopt_in_bin) Machine::program(path::join(home, "bin"), "ocamlopt");

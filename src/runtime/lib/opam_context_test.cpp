@@ -67,12 +67,12 @@ TEST(OpamRoot, Precedence) {
 }
 
 TEST(OpamRoot, ComputedOnceAndRemembered) {
-  auto vars = std::make_shared<Vars>(Vars{{"OPAMROOT", "/first"}});
+  auto vars = runtime_test::env_of(Vars{{"OPAMROOT", "/first"}}, PathStyle::posix);
   velq_context::Context velq(host_of(vars, PathStyle::posix));
   Opam_context context(velq);
   EXPECT_EQ(context.get_opam_root(), "/first");
-  (*vars)["OPAMROOT"] = "/second";
-  (*vars)["OPAM_SWITCH_PREFIX"] = "/p";
+  ASSERT_TRUE(vars->set("OPAMROOT", "/second"));
+  ASSERT_TRUE(vars->set("OPAM_SWITCH_PREFIX", "/p"));
   EXPECT_EQ(context.get_opam_root(), "/first");
   EXPECT_EQ(context.get_opam_switch_prefix(), "/p");
 }

@@ -62,8 +62,9 @@ Result<std::optional<std::string>> single_path_opt(const Host& host,
 }  // namespace
 
 Host process_host() {
-  return Host{[](std::string_view name) { return platform::env::get(name); }, base::host_style,
-              std::string(velq_config::ocaml_system)};
+  // Not owned: the process environment lives as long as the program.
+  std::shared_ptr<platform::env::Env> env(std::shared_ptr<void>(), &platform::env::process_env());
+  return Host{std::move(env), base::host_style, std::string(velq_config::ocaml_system)};
 }
 
 Result<Velqvars> association_list_of_sexp_lists(const Sexp& sexp) {

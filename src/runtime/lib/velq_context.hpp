@@ -4,7 +4,7 @@
 // context on first use and remembered, error included.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +14,7 @@
 #include "common/base/path.hpp"
 #include "common/base/result.hpp"
 #include "common/base/sexp.hpp"
+#include "common/platform/env.hpp"
 #include "runtime/lib/lazy_value.hpp"
 
 namespace velq_context {
@@ -23,12 +24,15 @@ using Velqvars = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 enum class Velqmode { Nativecode, Bytecode };
 
-// What a context reads from its surroundings: environment variables (nullopt
-// when unset), the path style of its paths, and OCaml's system name.
+// What a context reads from its surroundings: the environment (which the
+// MSYS2 set-up also changes), the path style of its paths, and OCaml's
+// system name.
 struct Host {
-  std::function<std::optional<std::string>(std::string_view)> getenv;
+  std::shared_ptr<platform::env::Env> env;
   base::PathStyle style = base::host_style;
   std::string ocaml_system;
+  // A variable's value; nullopt when unset.
+  std::optional<std::string> getenv(std::string_view name) const { return env->get(name); }
 };
 // The process environment, the host style and the build's system name.
 Host process_host();

@@ -330,15 +330,15 @@ TEST(VelqContext, MissingVariablesFile) {
 
 TEST(VelqContext, ValuesAreComputedOnceAndRemembered) {
   Fixture f;
-  auto vars = std::make_shared<Vars>(Vars{
+  auto vars = runtime_test::env_of(Vars{
       {"XDG_DATA_HOME", f.data}, {"OmbrixOCamlVarsVersion", "2"}, {"OmbrixOCamlVersion", "1.0.0"}});
   Context context(host_of(vars));
   EXPECT_EQ(version(context), "ok 1.0.0");
   EXPECT_EQ(msys2(context), "error No OmbrixOCamlMSYS2Dir in velqvars-v2.sexp");
   EXPECT_EQ(context.get_velqparenthomedir(), f.parent);
-  (*vars)["OmbrixOCamlVersion"] = "2.0.0";
-  (*vars)["OmbrixOCamlMSYS2Dir"] = "msys64";
-  (*vars)["XDG_DATA_HOME"] = f.dir / "elsewhere";
+  ASSERT_TRUE(vars->set("OmbrixOCamlVersion", "2.0.0"));
+  ASSERT_TRUE(vars->set("OmbrixOCamlMSYS2Dir", "msys64"));
+  ASSERT_TRUE(vars->set("XDG_DATA_HOME", f.dir / "elsewhere"));
   EXPECT_EQ(version(context), "ok 1.0.0");
   EXPECT_EQ(msys2(context), "error No OmbrixOCamlMSYS2Dir in velqvars-v2.sexp");
   EXPECT_EQ(context.get_velqparenthomedir(), f.parent);

@@ -3,7 +3,6 @@
 #include "common/base/path_list.hpp"
 #include "common/base/strings.hpp"
 #include "common/log/log.hpp"
-#include "common/platform/env.hpp"
 #include "common/platform/process.hpp"
 
 namespace velq_environment {
@@ -36,10 +35,10 @@ bool is_nested(const std::optional<std::string>& guard_value, int own_pid) {
   return value != "0" && value != std::to_string(own_pid);
 }
 
-Result<bool> mark_velq_mutating_ancestor_process() {
+Result<bool> mark_velq_mutating_ancestor_process(platform::env::Env& env) {
   int pid = platform::process::current_pid();
-  if (is_nested(platform::env::get(guard_variable), pid)) return true;
-  VELQ_CHECK(platform::env::set(guard_variable, std::to_string(pid)));
+  if (is_nested(env.get(guard_variable), pid)) return true;
+  VELQ_CHECK(env.set(guard_variable, std::to_string(pid)));
   return false;
 }
 
@@ -105,10 +104,9 @@ std::string msys2_path_value(std::string_view msys2_dir, std::string_view subsys
   return base::join_path_list(entries, style);
 }
 
-Result<void> prune_path_of_msys2(std::string_view subsystem_dir) {
-  auto value = platform::env::get("PATH");
-  if (!value) return std::unexpected(platform::env::undefined("PATH"));
-  return platform::env::set("PATH", prune_path_value_of_msys2(*value, subsystem_dir));
+Result<void> prune_path_of_msys2(std::string_view subsystem_dir, platform::env::Env& env) {
+  auto value = VELQ_TRY(platform::env::get_required(env, "PATH"));
+  return env.set("PATH", prune_path_value_of_msys2(value, subsystem_dir, env.style()));
 }
 
 Result<void> set_msys2_entries(bool skip_path_changes, std::string_view target_abi,
@@ -119,12 +117,12 @@ Result<void> set_msys2_entries(bool skip_path_changes, std::string_view target_a
   if (!flavour)
     return base::fail("The target platform name '" + std::string(target_abi) +
                       "' is not a supported Windows platform");
-  for (const auto& [name, value] : msys2_variables(*flavour))
-    VELQ_CHECK(platform::env::set(name, value));
+  platform::env::Env& env = *context.host().env;
+  for (const auto& [name, value] : msys2_variables(*flavour)) VELQ_CHECK(env.set(name, value));
   if (skip_path_changes) return {};
-  VELQ_CHECK(prune_path_of_msys2(flavour->subsystem_dir));
-  auto pruned = platform::env::get("PATH").value_or("");
-  return platform::env::set(
+  VELQ_CHECK(prune_path_of_msys2(flavour->subsystem_dir, env));
+  auto pruned = env.get("PATH").value_or("");
+  return env.set(
       "PATH", msys2_path_value(*msys2_dir, flavour->subsystem_dir, pruned, context.host().style));
 }
 

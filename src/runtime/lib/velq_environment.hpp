@@ -12,6 +12,7 @@
 
 #include "common/base/path.hpp"
 #include "common/base/result.hpp"
+#include "common/platform/env.hpp"
 #include "runtime/lib/velq_context.hpp"
 
 namespace velq_environment {
@@ -20,8 +21,9 @@ namespace velq_environment {
 inline constexpr std::string_view guard_variable = "VELQ_GUARD";
 
 // True when this process is nested below the guard's holder (nothing is
-// changed); false when this process now holds the guard.
-base::Result<bool> mark_velq_mutating_ancestor_process();
+// changed); false when this process now holds the guard (set in `env`).
+base::Result<bool> mark_velq_mutating_ancestor_process(
+    platform::env::Env& env = platform::env::process_env());
 // The decision alone: nested when the value (unset reads "0") is neither "0"
 // nor the own process id.
 bool is_nested(const std::optional<std::string>& guard_value, int own_pid);
@@ -61,11 +63,13 @@ std::string prune_path_value_of_msys2(std::string_view path_value, std::string_v
 std::string msys2_path_value(std::string_view msys2_dir, std::string_view subsystem_dir,
                              std::string_view path_value, base::PathStyle style = base::host_style);
 
-// Rewrites the process's PATH without its MSYS2 entries (see above).
-base::Result<void> prune_path_of_msys2(std::string_view subsystem_dir);
+// Rewrites PATH without its MSYS2 entries (see above).
+base::Result<void> prune_path_of_msys2(std::string_view subsystem_dir,
+                                       platform::env::Env& env = platform::env::process_env());
 
 // When the installation has an MSYS2 directory: sets the MSYS2 variables of
-// the target ABI and, unless skip_path_changes, puts MSYS2 in front of PATH.
+// the target ABI and, unless skip_path_changes, puts MSYS2 in front of PATH,
+// in the context's environment.
 base::Result<void> set_msys2_entries(
     bool skip_path_changes, std::string_view target_abi,
     velq_context::Context& context = velq_context::process_context());

@@ -11,15 +11,9 @@ namespace {
 
 using base::PathStyle;
 using runtime_test::host_of;
-using runtime_test::Saved_env;
 using runtime_test::Vars;
 
-const std::vector<std::string> msys2_names{
-    "MSYSTEM",     "MSYSTEM_CARCH", "MSYSTEM_CHOST",        "MSYSTEM_PREFIX",
-    "MINGW_CHOST", "MINGW_PREFIX",  "MINGW_PACKAGE_PREFIX", "MSYS2_ARG_CONV_EXCL"};
-
 TEST(NestingGuard, TakesTheGuardOnlyWhenNoOtherProcessHoldsIt) {
-  Saved_env saved({std::string(guard_variable)});
   const std::string own = std::to_string(platform::process::current_pid());
   struct Case {
     std::optional<std::string> before;
@@ -32,14 +26,14 @@ TEST(NestingGuard, TakesTheGuardOnlyWhenNoOtherProcessHoldsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before.value_or("(unset)"));
-    if (c.before)
-      ASSERT_TRUE(platform::env::set(guard_variable, *c.before));
-    else
-      ASSERT_TRUE(platform::env::unset(guard_variable));
-    EXPECT_EQ(mark_velq_mutating_ancestor_process(), c.nested);
-    EXPECT_EQ(platform::env::get(guard_variable), c.after);
+    platform::env::Map_env env{base::EnvMap()};
+    if (c.before) {
+      ASSERT_TRUE(env.set(guard_variable, *c.before));
+    }
+    EXPECT_EQ(mark_velq_mutating_ancestor_process(env), c.nested);
+    EXPECT_EQ(env.get(guard_variable), c.after);
     // A second call in the holder gives the same answer.
-    EXPECT_EQ(mark_velq_mutating_ancestor_process(), c.nested);
+    EXPECT_EQ(mark_velq_mutating_ancestor_process(env), c.nested);
   }
 }
 
@@ -150,66 +144,58 @@ TEST(Msys2Path, PutsMsys2InFront) {
   EXPECT_EQ(msys2_path_value("/m", "clang64", "", PathStyle::posix), "/m/clang64/bin:/m/usr/bin");
 }
 
+// The context's environment is the one the entries go to.
 class SetMsys2Entries : public ::testing::Test {
  protected:
-  Saved_env saved{[] {
-    auto names = msys2_names;
-    names.push_back("PATH");
-    return names;
-  }()};
-  static Vars with_msys2(std::string dir) {
-    return {{"OmbrixOCamlVarsVersion", "2"},
-            {"OmbrixOCamlVersion", "2.1.1"},
-            {"OmbrixOCamlMSYS2Dir", std::move(dir)},
-            {"HOME", "/nonexistent"}};
-  }
-  void clear() {
-    for (const auto& n : msys2_names) ASSERT_TRUE(platform::env::unset(n));
+  static std::shared_ptr<platform::env::Map_env> with_msys2(std::string dir) {
+    return runtime_test::env_of({{"OmbrixOCamlVarsVersion", "2"},
+                                 {"OmbrixOCamlVersion", "2.1.1"},
+                                 {"OmbrixOCamlMSYS2Dir", std::move(dir)},
+                                 {"HOME", "/nonexistent"}});
   }
 };
 
 TEST_F(SetMsys2Entries, SetsTheVariablesAndPath) {
   if (base::host_style == PathStyle::windows) GTEST_SKIP() << "POSIX path list below";
-  clear();
-  ASSERT_TRUE(platform::env::set("PATH", "/usr/bin:/m/MSYS2/usr/bin"));
-  velq_context::Context context(host_of(with_msys2("/m/MSYS2")));
+  auto env = with_msys2("/m/MSYS2");
+  ASSERT_TRUE(env->set("PATH", "/usr/bin:/m/MSYS2/usr/bin"));
+  velq_context::Context context(host_of(env));
   ASSERT_TRUE(set_msys2_entries(false, "windows_x86_64", context));
-  EXPECT_EQ(platform::env::get("MSYSTEM"), "CLANG64");
-  EXPECT_EQ(platform::env::get("MSYS2_ARG_CONV_EXCL"), "*");
-  EXPECT_EQ(platform::env::get("PATH"), "/m/MSYS2/clang64/bin:/m/MSYS2/usr/bin:/usr/bin");
+  EXPECT_EQ(env->get("MSYSTEM"), "CLANG64");
+  EXPECT_EQ(env->get("MSYS2_ARG_CONV_EXCL"), "*");
+  EXPECT_EQ(env->get("PATH"), "/m/MSYS2/clang64/bin:/m/MSYS2/usr/bin:/usr/bin");
   // A directory named MSYS2 is pruned again, so a second call keeps PATH.
   ASSERT_TRUE(set_msys2_entries(false, "windows_x86_64", context));
-  EXPECT_EQ(platform::env::get("PATH"), "/m/MSYS2/clang64/bin:/m/MSYS2/usr/bin:/usr/bin");
+  EXPECT_EQ(env->get("PATH"), "/m/MSYS2/clang64/bin:/m/MSYS2/usr/bin:/usr/bin");
 }
 
 TEST_F(SetMsys2Entries, SkipPathChangesLeavesPath) {
-  clear();
-  ASSERT_TRUE(platform::env::set("PATH", "unchanged"));
-  velq_context::Context context(host_of(with_msys2("m")));
+  auto env = with_msys2("m");
+  ASSERT_TRUE(env->set("PATH", "unchanged"));
+  velq_context::Context context(host_of(env));
   ASSERT_TRUE(set_msys2_entries(true, "windows_x86", context));
-  EXPECT_EQ(platform::env::get("MSYSTEM"), "MINGW32");
-  EXPECT_EQ(platform::env::get("MINGW_PREFIX"), "/mingw32");
-  EXPECT_EQ(platform::env::get("PATH"), "unchanged");
+  EXPECT_EQ(env->get("MSYSTEM"), "MINGW32");
+  EXPECT_EQ(env->get("MINGW_PREFIX"), "/mingw32");
+  EXPECT_EQ(env->get("PATH"), "unchanged");
 }
 
 TEST_F(SetMsys2Entries, UnknownAbi) {
-  clear();
-  velq_context::Context with(host_of(with_msys2("m")));
+  auto env = with_msys2("m");
+  velq_context::Context with(host_of(env));
   auto r = set_msys2_entries(false, "linux_x86_64", with);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message,
             "The target platform name 'linux_x86_64' is not a supported Windows platform");
-  EXPECT_EQ(platform::env::get("MSYSTEM"), std::nullopt);
+  EXPECT_EQ(env->get("MSYSTEM"), std::nullopt);
   // Without an MSYS2 directory the ABI is not even looked at.
-  velq_context::Context without(
-      host_of(Vars{{"OmbrixOCamlVarsVersion", "2"}, {"OmbrixOCamlVersion", "2.1.1"}}));
+  auto plain =
+      runtime_test::env_of({{"OmbrixOCamlVarsVersion", "2"}, {"OmbrixOCamlVersion", "2.1.1"}});
+  velq_context::Context without(host_of(plain));
   EXPECT_TRUE(set_msys2_entries(false, "linux_x86_64", without));
-  EXPECT_EQ(platform::env::get("MSYSTEM"), std::nullopt);
+  EXPECT_EQ(plain->get("MSYSTEM"), std::nullopt);
 }
 
 TEST_F(SetMsys2Entries, UnsetPathIsAnError) {
-  clear();
-  ASSERT_TRUE(platform::env::unset("PATH"));
   velq_context::Context context(host_of(with_msys2("m")));
   auto r = set_msys2_entries(false, "windows_x86_64", context);
   ASSERT_FALSE(r);
