@@ -20,4 +20,11 @@ std::optional<std::string> find_executable_in_dir(std::string_view dir, std::str
 std::optional<std::string> find_executable(std::string_view name,
                                            std::optional<std::string_view> path_value = {});
 
+namespace detail {
+// Each host's: whether a name holds a directory part (then it is not looked
+// up on PATH), and the executable such a name stands for.
+bool has_directory_part(std::string_view name);
+std::optional<std::string> find_with_directory(std::string_view name);
+}  // namespace detail
+
 }  // namespace platform

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include "common/base/path.hpp"
-#include "common/base/path_list.hpp"
-#include "common/platform/env.hpp"
 
 namespace platform {
 namespace {
@@ -27,26 +25,16 @@ std::optional<std::string> find_executable_in_dir(std::string_view dir, std::str
   return std::nullopt;
 }
 
-std::optional<std::string> find_executable(std::string_view name,
-                                           std::optional<std::string_view> path_value) {
-  if (name.empty()) return std::nullopt;
-  if (name.find('/') != std::string_view::npos) {
-    std::string exact(name);
-    if (is_executable_file(exact)) return exact;
-    return std::nullopt;
-  }
-  std::optional<std::string> from_env;
-  if (!path_value) {
-    from_env = env::get("PATH");
-    if (!from_env) return std::nullopt;
-    path_value = *from_env;
-  }
-  // An empty entry would mean the current directory; it is skipped so that
-  // a stray separator in PATH does not run programs from wherever we are.
-  for (const auto& dir : base::split_path_list(*path_value))
-    if (!dir.empty())
-      if (auto found = find_executable_in_dir(dir, name)) return found;
+namespace detail {
+
+bool has_directory_part(std::string_view name) { return name.find('/') != std::string_view::npos; }
+
+std::optional<std::string> find_with_directory(std::string_view name) {
+  std::string exact(name);
+  if (is_executable_file(exact)) return exact;
   return std::nullopt;
 }
+
+}  // namespace detail
 
 }  // namespace platform

@@ -43,6 +43,17 @@ base::Result<void> write_atomic(std::string_view path, std::string_view content,
 // was created, false when it existed.
 base::Result<bool> make_dirs(std::string_view path, unsigned mode = 0755);
 
+namespace detail {
+// The steps of make_dirs that each host takes its own way: the lexical form
+// of the path that the climb to the first existing ancestor works on, what
+// is there, and making one directory whose parent exists (false when one
+// appeared meanwhile). Errors name `shown`, the path asked for.
+enum class Found { nothing, directory, other };
+base::Result<std::string> dir_form(std::string_view path);
+base::Result<Found> what_is_at(const std::string& dir, std::string_view shown);
+base::Result<bool> make_one_dir(const std::string& dir, unsigned mode, std::string_view shown);
+}  // namespace detail
+
 // Removes a file, or a directory with its contents; symbolic links are
 // removed, never followed. Succeeds when nothing exists at `path`.
 base::Result<void> remove_tree(std::string_view path);

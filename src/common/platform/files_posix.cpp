@@ -163,14 +163,15 @@ base::Result<void> write_atomic(std::string_view path, std::string_view content,
 
   // The temporary file is hidden and unique beside the target, so that the
   // rename stays within one file system.
-  std::string tmp;
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = dir + temp::fill_pattern("." + leaf + ".%s.tmp");
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0 && errno != EEXIST) return sys_error("cannot create temporary file", tmp, errno);
-  }
-  if (fd < 0) return base::failf("cannot create a temporary file beside {}", path);
+  const std::string tmp = VELQ_TRY(temp::detail::make_fresh(
+      dir, "." + leaf + ".%s.tmp", "file",
+      [&](const std::string& name) -> std::optional<temp::detail::Refusal> {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+        if (fd < 0) return temp::detail::Refusal{errno == EEXIST, std::strerror(errno)};
+        return std::nullopt;
+      }));
 
   auto fail_and_clean = [&](base::Error error) -> base::Result<void> {
     ::unlink(tmp.c_str());
@@ -186,28 +187,32 @@ base::Result<void> write_atomic(std::string_view path, std::string_view content,
   return {};
 }
 
-base::Result<bool> make_dirs(std::string_view path, unsigned mode) {
+namespace detail {
+
+// Lexically normalised, so that "." and ".." segments cannot make the climb
+// to the first existing ancestor go on forever.
+base::Result<std::string> dir_form(std::string_view path) {
   auto p = VELQ_TRY(checked(path));
-  // Lexically normalised, so that "." and ".." segments cannot make the climb
-  // to the first existing ancestor go on forever.
-  std::string dir = base::path::rem_empty_seg(base::path::normalize(p));
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return false;
-    return base::failf("cannot make directory {}: a file of that name exists", path);
-  }
-  if (errno != ENOENT) return sys_error("cannot make directory", path, errno);
-  if (!base::path::is_root(dir)) {
-    std::string up = base::path::rem_empty_seg(base::path::parent(dir));
-    if (up != dir && up != "." && up != "..") VELQ_TRY(make_dirs(up, mode));
-  }
-  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0) {
-    // Someone else made it meanwhile: what was asked for exists.
-    if (errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-    return sys_error("cannot make directory", path, errno);
-  }
-  return true;
+  return base::path::rem_empty_seg(base::path::normalize(p));
 }
+
+base::Result<Found> what_is_at(const std::string& dir, std::string_view shown) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? Found::directory : Found::other;
+  if (errno == ENOENT) return Found::nothing;
+  return sys_error("cannot make directory", shown, errno);
+}
+
+base::Result<bool> make_one_dir(const std::string& dir, unsigned mode, std::string_view shown) {
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+  const int err = errno;
+  // Someone else made it meanwhile: what was asked for exists.
+  struct stat st;
+  if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  return sys_error("cannot make directory", shown, err);
+}
+
+}  // namespace detail
 
 base::Result<void> remove_tree(std::string_view path) {
   auto p = VELQ_TRY(checked(path));

@@ -202,19 +202,17 @@ base::Result<void> write_atomic(std::string_view path, std::string_view content,
   if (leaf.empty()) return base::failf("cannot write {}: not a file path", path);
 
   // Beside the target, so that the rename stays on one volume.
-  std::string tmp;
-  std::wstring wide_tmp;
   HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    tmp = child(dir, temp::fill_pattern("." + leaf + ".%s.tmp"));
-    wide_tmp = win32::to_wide(tmp);
-    h = CreateFileW(wide_tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-      return sys_error("cannot create temporary file", tmp);
-  }
-  if (h == INVALID_HANDLE_VALUE)
-    return base::failf("cannot create a temporary file beside {}", path);
+  const std::string tmp = VELQ_TRY(temp::detail::make_fresh(
+      dir, "." + leaf + ".%s.tmp", "file",
+      [&](const std::string& name) -> std::optional<temp::detail::Refusal> {
+        h = CreateFileW(win32::to_wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return std::nullopt;
+        const DWORD code = GetLastError();
+        return temp::detail::Refusal{code == ERROR_FILE_EXISTS, win32::system_message(code)};
+      }));
+  const std::wstring wide_tmp = win32::to_wide(tmp);
 
   auto discard = [&](std::unexpected<base::Error> failure) -> base::Result<void> {
     DeleteFileW(wide_tmp.c_str());
@@ -236,26 +234,30 @@ base::Result<void> write_atomic(std::string_view path, std::string_view content,
   return {};
 }
 
+namespace detail {
+
+base::Result<std::string> dir_form(std::string_view path) {
+  VELQ_CHECK(win32::wide_path(path));
+  return base::path::rem_empty_seg(path, style);
+}
+
+base::Result<Found> what_is_at(const std::string& dir, std::string_view) {
+  auto attributes = VELQ_TRY(target_attributes(dir));
+  if (!attributes) return Found::nothing;
+  return (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Found::directory : Found::other;
+}
+
 // Windows directories take their access from the parent; the mode is not
 // used.
-base::Result<bool> make_dirs(std::string_view path, unsigned mode) {
-  VELQ_CHECK(win32::wide_path(path));
-  const std::string dir = base::path::rem_empty_seg(path, style);
-  auto attributes = VELQ_TRY(target_attributes(dir));
-  if (attributes) {
-    if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-    return base::failf("cannot make directory {}: a file of that name exists", path);
-  }
-  if (!base::path::is_root(dir, style)) {
-    const std::string up = base::path::rem_empty_seg(base::path::parent(dir, style), style);
-    if (up != dir && up != "." && up != "..") VELQ_CHECK(make_dirs(up, mode));
-  }
+base::Result<bool> make_one_dir(const std::string& dir, unsigned, std::string_view shown) {
   if (CreateDirectoryW(win32::to_wide(dir).c_str(), nullptr)) return true;
   const DWORD code = GetLastError();
   // Someone else made it meanwhile: what was asked for exists.
   if (code == ERROR_ALREADY_EXISTS && VELQ_TRY(is_directory(dir))) return false;
-  return sys_error("cannot make directory", path, code);
+  return sys_error("cannot make directory", shown, code);
 }
+
+}  // namespace detail
 
 base::Result<void> remove_tree(std::string_view path) {
   VELQ_CHECK(win32::wide_path(path));

@@ -58,8 +58,11 @@ Run run(const std::vector<std::string>& argv, const Options& options = {});
 
 int current_pid();
 
-// Replaces the process image with argv[0] looked up on PATH; returns only on
-// failure, with the reason.
-base::Error exec_replace(const std::vector<std::string>& argv);
+namespace detail {
+// Why the command cannot be started as given, checked the same way on every
+// host before anything is prepared: no program, a NUL byte that the system
+// would cut an argument at, an unusable working directory.
+std::optional<std::string> refusal(const std::vector<std::string>& argv, const Options& options);
+}  // namespace detail
 
 }  // namespace platform::process

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "common/base/exit_codes.hpp"
 #include "common/base/path.hpp"
 #include "common/base/path_list.hpp"
 #include "common/platform/env.hpp"
@@ -87,13 +88,8 @@ struct Exec_plan {
 
 std::optional<std::string> plan_exec(const std::vector<std::string>& argv, const Options& options,
                                      Exec_plan& plan) {
+  if (auto refused = detail::refusal(argv, options)) return refused;
   const std::string& prog = argv[0];
-  if (prog.empty()) return std::string("empty program name: there is no program to run");
-  if (has_nul(prog)) return std::string("the program name holds a NUL byte");
-  for (const auto& a : argv)
-    if (has_nul(a)) return fmt::format("{}: an argument holds a NUL byte", prog);
-  if (options.cwd && (options.cwd->empty() || has_nul(*options.cwd)))
-    return fmt::format("{}: invalid working directory {:?}", prog, *options.cwd);
 
   base::EnvMap env = options.env ? *options.env : env::snapshot();
   for (const auto& [name, value] : env.entries()) {
@@ -124,7 +120,7 @@ std::optional<std::string> plan_exec(const std::vector<std::string>& argv, const
   Child_failure f{stage, err};
   ssize_t ignored = ::write(status_fd, &f, sizeof f);
   (void)ignored;
-  ::_exit(127);
+  ::_exit(exit_codes::exec_failed);
 }
 
 [[noreturn]] void child_main(const Exec_plan& plan, const Options& options, int stdin_fd,
@@ -249,16 +245,12 @@ Outcome outcome_of_status(int status) {
 
 Run run(const std::vector<std::string>& argv, const Options& options) {
   Run result{Could_not_start{}, {}, {}};
-  if (argv.empty()) {
-    result.outcome = Could_not_start{"empty command: there is no program to run"};
-    return result;
-  }
-  const std::string& prog = argv[0];
   Exec_plan plan;
   if (auto problem = plan_exec(argv, options, plan)) {
     result.outcome = Could_not_start{*problem};
     return result;
   }
+  const std::string& prog = argv[0];
 
   auto cannot = [&](std::string_view what) {
     result.outcome = Could_not_start{fmt::format("{}: {}: {}", prog, what, std::strerror(errno))};
@@ -328,20 +320,5 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
 }
 
 int current_pid() { return static_cast<int>(::getpid()); }
-
-base::Error exec_replace(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty())
-    return base::Error{"empty command: there is no program to run"};
-  for (const auto& a : argv)
-    if (has_nul(a)) return base::Error{fmt::format("{}: an argument holds a NUL byte", argv[0])};
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  // The new image does not know our buffers.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::execvp(args[0], args.data());
-  return base::Error{fmt::format("{}: {}", argv[0], std::strerror(errno))};
-}
 
 }  // namespace platform::process

@@ -45,7 +45,7 @@ class Handle {
   HANDLE h_ = nullptr;
 };
 
-Outcome could_not_start(std::string_view program, std::string_view why) {
+Could_not_start could_not_start(std::string_view program, std::string_view why) {
   return Could_not_start{fmt::format("{}: {}", program, why)};
 }
 
@@ -200,174 +200,172 @@ void flush_own_output() {
   std::fflush(nullptr);
 }
 
-}  // namespace
+// What CreateProcessW is given, worked out before any handle is made.
+struct Start_plan {
+  std::string application;
+  std::string line;
+  std::optional<std::wstring> block;  // the child's own environment, when asked
+  std::optional<std::wstring> cwd;
+};
 
-Run run(const std::vector<std::string>& argv, const Options& options) {
-  Run result{Could_not_start{"empty command: there is no program to run"}, {}, {}};
-  if (argv.empty()) return result;
+// The program that runs (cmd.exe for a batch file), its command line, its
+// environment block and its directory; or why the command cannot start.
+std::variant<Start_plan, Could_not_start> plan_start(const std::vector<std::string>& argv,
+                                                     const Options& options) {
   const std::string& program = argv[0];
-  if (program.empty()) {
-    result.outcome = Could_not_start{"empty program name: there is no program to run"};
-    return result;
-  }
-  for (const std::string& arg : argv)
-    if (arg.find('\0') != std::string::npos) {
-      result.outcome = could_not_start(program, "an argument holds a NUL byte");
-      return result;
-    }
-
   std::optional<std::string> child_path;
   if (options.env) child_path = options.env->get("PATH");
   const auto resolved = find_executable(
       program, child_path ? std::optional<std::string_view>(*child_path) : std::nullopt);
-  if (!resolved) {
-    result.outcome = could_not_start(program, win32::system_message(ERROR_FILE_NOT_FOUND));
-    return result;
-  }
+  if (!resolved) return could_not_start(program, win32::system_message(ERROR_FILE_NOT_FOUND));
   const bool file_run = is_command_processor(*resolved) && runs_a_file(argv);
   if (file_run && (argv[2].find_first_of("\"%\r\n") != std::string::npos ||
-                   argv[2].ends_with('.') || argv[2].ends_with(' '))) {
-    result.outcome = could_not_start(
+                   argv[2].ends_with('.') || argv[2].ends_with(' ')))
+    return could_not_start(
         program,
         fmt::format("the path {:?} cannot be passed to the command processor safely", argv[2]));
-    return result;
-  }
-  std::string application = *resolved;
-  std::string line;
+  Start_plan plan;
+  plan.application = *resolved;
   if (file_run) {
-    line = file_run_line(argv);
+    plan.line = file_run_line(argv);
   } else if (is_batch_file_name(*resolved)) {
     const auto cmd_exe = system_command_processor();
-    if (!cmd_exe) {
-      result.outcome =
-          could_not_start(program, win32::last_error("cannot find the command processor").message);
-      return result;
-    }
+    if (!cmd_exe)
+      return could_not_start(program,
+                             win32::last_error("cannot find the command processor").message);
     auto batch_line = batch_command_line(*cmd_exe, absolute_batch_path(*resolved),
                                          std::vector<std::string>(argv.begin() + 1, argv.end()));
-    if (!batch_line) {
-      result.outcome = could_not_start(program, batch_line.error().message);
-      return result;
-    }
-    application = *cmd_exe;
-    line = std::move(*batch_line);
+    if (!batch_line) return could_not_start(program, batch_line.error().message);
+    plan.application = *cmd_exe;
+    plan.line = std::move(*batch_line);
   } else {
-    line = build_windows_command_line(argv);
+    plan.line = build_windows_command_line(argv);
   }
 
-  std::wstring block;
   if (options.env) {
     auto made = environment_block(*options.env);
-    if (auto* why = std::get_if<std::string>(&made)) {
-      result.outcome = could_not_start(program, *why);
-      return result;
-    }
-    block = std::move(std::get<std::wstring>(made));
+    if (auto* why = std::get_if<std::string>(&made)) return could_not_start(program, *why);
+    plan.block = std::move(std::get<std::wstring>(made));
   }
 
   // CreateProcessW says only "invalid directory name" for a missing one.
-  std::optional<std::wstring> cwd;
   if (options.cwd) {
-    if (options.cwd->empty() || options.cwd->find('\0') != std::string::npos) {
-      result.outcome =
-          could_not_start(program, fmt::format("invalid working directory {:?}", *options.cwd));
-      return result;
-    }
-    cwd = win32::to_wide(*options.cwd);
-    const DWORD attributes = GetFileAttributesW(cwd->c_str());
+    plan.cwd = win32::to_wide(*options.cwd);
+    const DWORD attributes = GetFileAttributesW(plan.cwd->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       const DWORD code = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-      result.outcome =
-          could_not_start(program, fmt::format("cannot change to directory {}: {}", *options.cwd,
-                                               win32::system_message(code)));
-      return result;
+      return could_not_start(program, fmt::format("cannot change to directory {}: {}", *options.cwd,
+                                                  win32::system_message(code)));
     }
   }
+  return plan;
+}
 
-  std::optional<Pipe> in_pipe, out_pipe, err_pipe;
-  if (options.stdin_text && !(in_pipe = make_pipe(true))) {
-    result.outcome = could_not_start(program, win32::last_error("cannot make a pipe").message);
-    return result;
-  }
-  if (options.capture_stdout && !(out_pipe = make_pipe(false))) {
-    result.outcome = could_not_start(program, win32::last_error("cannot make a pipe").message);
-    return result;
-  }
-  if (options.capture_stderr && !(err_pipe = make_pipe(false))) {
-    result.outcome = could_not_start(program, win32::last_error("cannot make a pipe").message);
-    return result;
-  }
-  Handle child_in = in_pipe ? std::move(in_pipe->child) : inherited_std_handle(STD_INPUT_HANDLE);
-  Handle child_out =
-      out_pipe ? std::move(out_pipe->child) : inherited_std_handle(STD_OUTPUT_HANDLE);
-  Handle child_err = err_pipe ? std::move(err_pipe->child) : inherited_std_handle(STD_ERROR_HANDLE);
+// The child's standard streams: a pipe for what is fed or captured, a copy
+// of ours for the rest.
+struct Child_streams {
+  std::optional<Pipe> in, out, err;
+  Handle child_in, child_out, child_err;
+};
 
+// Nullopt, with the system's last error, when a pipe cannot be made.
+std::optional<Child_streams> make_streams(const Options& options) {
+  Child_streams streams;
+  if (options.stdin_text && !(streams.in = make_pipe(true))) return std::nullopt;
+  if (options.capture_stdout && !(streams.out = make_pipe(false))) return std::nullopt;
+  if (options.capture_stderr && !(streams.err = make_pipe(false))) return std::nullopt;
+  streams.child_in =
+      streams.in ? std::move(streams.in->child) : inherited_std_handle(STD_INPUT_HANDLE);
+  streams.child_out =
+      streams.out ? std::move(streams.out->child) : inherited_std_handle(STD_OUTPUT_HANDLE);
+  streams.child_err =
+      streams.err ? std::move(streams.err->child) : inherited_std_handle(STD_ERROR_HANDLE);
+  return streams;
+}
+
+// Starts the planned process on the streams; the child's ends are closed
+// here, as the child holds its own copies and ours would keep the pipes open.
+std::variant<Handle, Could_not_start> start(const std::string& program, Start_plan& plan,
+                                            Child_streams& streams) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = child_in.get();
-  startup.hStdOutput = child_out.get();
-  startup.hStdError = child_err.get();
+  startup.hStdInput = streams.child_in.get();
+  startup.hStdOutput = streams.child_out.get();
+  startup.hStdError = streams.child_err.get();
 
-  std::wstring wide_application = win32::to_wide(application);
-  std::wstring command_line = win32::to_wide(line);
+  std::wstring wide_application = win32::to_wide(plan.application);
+  std::wstring command_line = win32::to_wide(plan.line);
   PROCESS_INFORMATION info{};
-  Ignore_interrupts ignoring(options.ignore_interrupts);
   flush_own_output();
   const BOOL started = CreateProcessW(wide_application.c_str(), command_line.data(), nullptr,
-                                      nullptr, TRUE, options.env ? CREATE_UNICODE_ENVIRONMENT : 0,
-                                      options.env ? block.data() : nullptr,
-                                      cwd ? cwd->c_str() : nullptr, &startup, &info);
+                                      nullptr, TRUE, plan.block ? CREATE_UNICODE_ENVIRONMENT : 0,
+                                      plan.block ? plan.block->data() : nullptr,
+                                      plan.cwd ? plan.cwd->c_str() : nullptr, &startup, &info);
   const DWORD start_error = GetLastError();
-  // The child holds its own copies now; ours would keep the pipes open.
-  child_in.reset();
-  child_out.reset();
-  child_err.reset();
-  if (!started) {
-    result.outcome = could_not_start(program, win32::system_message(start_error));
-    return result;
-  }
-  Handle process(info.hProcess);
+  streams.child_in.reset();
+  streams.child_out.reset();
+  streams.child_err.reset();
+  if (!started) return could_not_start(program, win32::system_message(start_error));
   CloseHandle(info.hThread);
+  return Handle(info.hProcess);
+}
 
+// Feeds the child's standard input and drains its captured outputs together,
+// so that a child blocked on one full pipe never deadlocks with us.
+void communicate(Child_streams& streams, const Options& options, Run& result) {
   std::thread feeder, error_reader;
-  if (in_pipe)
+  if (streams.in)
     feeder = std::thread([&] {
-      write_all(in_pipe->parent.get(), *options.stdin_text);
-      in_pipe->parent.reset();
+      write_all(streams.in->parent.get(), *options.stdin_text);
+      streams.in->parent.reset();
     });
-  if (err_pipe)
-    error_reader = std::thread([&] { read_all(err_pipe->parent.get(), result.error_output); });
-  if (out_pipe) read_all(out_pipe->parent.get(), result.output);
+  if (streams.err)
+    error_reader = std::thread([&] { read_all(streams.err->parent.get(), result.error_output); });
+  if (streams.out) read_all(streams.out->parent.get(), result.output);
   if (error_reader.joinable()) error_reader.join();
   if (feeder.joinable()) feeder.join();
+}
 
+Outcome wait_for(const std::string& program, const Handle& process) {
   WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
-  if (!GetExitCodeProcess(process.get(), &code)) {
-    result.outcome =
-        could_not_start(program, win32::last_error("cannot wait for the process").message);
+  if (!GetExitCodeProcess(process.get(), &code))
+    return could_not_start(program, win32::last_error("cannot wait for the process").message);
+  return Exited{static_cast<int>(code)};
+}
+
+}  // namespace
+
+Run run(const std::vector<std::string>& argv, const Options& options) {
+  Run result{Could_not_start{}, {}, {}};
+  if (auto refused = detail::refusal(argv, options)) {
+    result.outcome = Could_not_start{*refused};
     return result;
   }
-  result.outcome = Exited{static_cast<int>(code)};
+  const std::string& program = argv[0];
+  auto planned = plan_start(argv, options);
+  if (auto* failed = std::get_if<Could_not_start>(&planned)) {
+    result.outcome = std::move(*failed);
+    return result;
+  }
+  auto streams = make_streams(options);
+  if (!streams) {
+    result.outcome = could_not_start(program, win32::last_error("cannot make a pipe").message);
+    return result;
+  }
+  Ignore_interrupts ignoring(options.ignore_interrupts);
+  auto started = start(program, std::get<Start_plan>(planned), *streams);
+  if (auto* failed = std::get_if<Could_not_start>(&started)) {
+    result.outcome = std::move(*failed);
+    return result;
+  }
+  const Handle process = std::move(std::get<Handle>(started));
+  communicate(*streams, options, result);
+  result.outcome = wait_for(program, process);
   return result;
 }
 
 int current_pid() { return static_cast<int>(GetCurrentProcessId()); }
-
-// Windows cannot replace a process image (the C runtime's exec functions
-// start a new process and end the old one, which tells the waiting parent
-// that the command is over while it still runs). So the child runs to its
-// end while this process waits, and this process then exits with the
-// child's code, through std::exit so that the at-exit clean-up happens.
-base::Error exec_replace(const std::vector<std::string>& argv) {
-  Options options;
-  options.ignore_interrupts = true;
-  const Run run_result = run(argv, options);
-  if (const auto* failed = std::get_if<Could_not_start>(&run_result.outcome))
-    return base::Error{failed->reason};
-  flush_own_output();
-  std::exit(*exit_code_of(run_result.outcome));
-}
 
 }  // namespace platform::process

@@ -8,17 +8,12 @@
 #include <bcrypt.h>
 
 #include "common/base/path.hpp"
-#include "common/platform/cleanup.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/win32_text.hpp"
 
 namespace platform::temp {
 namespace {
-
-// A name collision is rare; after this many the directory is likely
-// unusable for another reason.
-constexpr int max_attempts = 100;
 
 // TEMP is read once, while the program starts, so that a later change of
 // the environment (for a child) does not move the program's own files.
@@ -28,34 +23,6 @@ const std::optional<std::string>& temp_at_start() {
 }
 [[maybe_unused]] const bool read_at_startup = (temp_at_start(), true);
 
-base::Result<std::string> checked_pattern(std::string_view pattern) {
-  if (pattern.empty() ||
-      pattern.find_first_of(std::string_view("\0/\\:", 4)) != std::string_view::npos)
-    return base::failf("invalid temporary name pattern {:?}", pattern);
-  return std::string(pattern);
-}
-
-// Tries fresh names until `create` fails for another reason than an
-// existing name.
-template <class Create>
-base::Result<std::string> create_unique(std::string_view pattern,
-                                        std::optional<std::string_view> dir, std::string_view what,
-                                        Create create) {
-  auto pat = VELQ_TRY(checked_pattern(pattern));
-  const std::string in = dir ? std::string(*dir) : default_dir();
-  VELQ_CHECK(win32::wide_path(in));
-  const bool fixed_name = pat.find("%s") == std::string::npos;
-  std::string path;
-  DWORD code = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < max_attempts; ++attempt) {
-    path = base::path::join(in, fill_pattern(pat), base::PathStyle::windows);
-    if (create(win32::to_wide(path))) return path;
-    code = GetLastError();
-    if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || fixed_name) break;
-  }
-  return base::failf("cannot create temporary {} {}: {}", what, path, win32::system_message(code));
-}
-
 }  // namespace
 
 std::string default_dir() {
@@ -64,46 +31,47 @@ std::string default_dir() {
   return ".";
 }
 
-std::string fill_pattern(std::string_view pattern) {
-  const auto at = pattern.find("%s");
-  if (at == std::string_view::npos) return std::string(pattern);
-  unsigned char bytes[3] = {};
-  if (BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0) {
+namespace detail {
+
+std::array<unsigned char, 3> random_bytes() {
+  std::array<unsigned char, 3> bytes{};
+  if (BCryptGenRandom(nullptr, bytes.data(), bytes.size(), BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0) {
     // Not a secret, only unlikely to collide: the clock and the process id.
     const ULONGLONG mix = GetTickCount64() ^ (static_cast<ULONGLONG>(GetCurrentProcessId()) << 12);
-    for (unsigned i = 0; i < sizeof(bytes); ++i)
+    for (unsigned i = 0; i < bytes.size(); ++i)
       bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
   }
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out(pattern.substr(0, at));
-  for (unsigned char b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 0xf]);
-  }
-  out += pattern.substr(at + 2);
-  return out;
+  return bytes;
 }
 
-base::Result<std::string> make_dir(std::string_view pattern, std::optional<std::string_view> dir,
-                                   bool remove_at_exit) {
-  auto path = VELQ_TRY(create_unique(pattern, dir, "directory", [](const std::wstring& p) {
-    return CreateDirectoryW(p.c_str(), nullptr) != 0;
-  }));
-  if (remove_at_exit) cleanup::remove_at_exit(path);
-  return path;
+namespace {
+
+std::optional<Refusal> last_refusal() {
+  const DWORD code = GetLastError();
+  return Refusal{code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS,
+                 win32::system_message(code)};
 }
 
-base::Result<std::string> make_file(std::string_view pattern, std::optional<std::string_view> dir,
-                                    bool remove_at_exit) {
-  auto path = VELQ_TRY(create_unique(pattern, dir, "file", [](const std::wstring& p) {
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
-  }));
-  if (remove_at_exit) cleanup::remove_at_exit(path);
-  return path;
+}  // namespace
+
+std::optional<Refusal> make_private_dir(const std::string& path) {
+  if (!CreateDirectoryW(win32::to_wide(path).c_str(), nullptr)) return last_refusal();
+  return std::nullopt;
 }
+
+std::optional<Refusal> make_private_file(const std::string& path) {
+  HANDLE h = CreateFileW(win32::to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_refusal();
+  CloseHandle(h);
+  return std::nullopt;
+}
+
+base::Result<void> check_dir(std::string_view dir) {
+  VELQ_CHECK(win32::wide_path(dir));
+  return {};
+}
+
+}  // namespace detail
 
 }  // namespace platform::temp

@@ -13,7 +13,7 @@
 //   temp-dir [DIR]   makes a temporary directory (with a file inside) in DIR or
 //                    the default directory, prints its path as it is, and ends
 //   temp-dir-cd [DIR]  the same, and makes it the current directory
-//   exec PROGRAM A...  replaces itself with PROGRAM A...
+//   exec PROGRAM A...  hands over to PROGRAM A... (looked up on PATH)
 //   is-terminal      whether each standard stream is a terminal
 //   console-cp       (Windows) the console output code page, before and after
 //                    switching to UTF-8 output
@@ -32,6 +32,7 @@
 #include "common/platform/args.hpp"
 #include "common/platform/console.hpp"
 #include "common/platform/env.hpp"
+#include "common/platform/exec.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/temp.hpp"
@@ -91,7 +92,9 @@ int child_main(const std::vector<std::string>& args) {
     }
     std::cout << *dir << '\n';
   } else if (verb == "exec" && !rest.empty()) {
-    fail(platform::process::exec_replace(rest).message);
+    auto ended = platform::exec::exec(rest, platform::exec::Lookup::search_path);
+    if (!ended) fail(ended.error().message);
+    return *ended;
   } else if (verb == "is-terminal") {
     using platform::terminal::Stream;
     for (Stream s : {Stream::in, Stream::out, Stream::err})
