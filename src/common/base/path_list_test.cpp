@@ -7,13 +7,13 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-struct ListCase {
+struct List_case {
   PathStyle style;
   std::string_view value;
   Entries entries;
 };
 
-const ListCase kListCases[] = {
+const List_case kListCases[] = {
     {PathStyle::windows, "C:\\a;;C:\\b;", {"C:\\a", "", "C:\\b", ""}},
     {PathStyle::windows, "C:\\Program Files\\x", {"C:\\Program Files\\x"}},
     {PathStyle::windows, ";", {"", ""}},
@@ -25,7 +25,7 @@ const ListCase kListCases[] = {
 };
 
 TEST(PathListTest, SplitKeepsEmptyEntriesAndJoinRestoresTheValue) {
-  for (const ListCase& c : kListCases) {
+  for (const List_case& c : kListCases) {
     EXPECT_EQ(split_path_list(c.value, c.style), c.entries) << c.value;
     EXPECT_EQ(join_path_list(c.entries, c.style), c.value) << c.value;
   }

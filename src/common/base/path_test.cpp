@@ -14,7 +14,7 @@ using Segs = std::vector<std::string>;
 
 // Every operation on one path. The POSIX rows are what OCaml's fpath 0.7.3
 // answers for the same paths.
-struct PathCase {
+struct Path_case {
   PathStyle style;
   std::string_view path;
   std::string_view parent, basename, dirname_dir_form, to_dir_path, rem_empty_seg;
@@ -25,7 +25,7 @@ struct PathCase {
 };
 
 // clang-format off
-const PathCase kPathCases[] = {
+const Path_case kPathCases[] = {
     // {style, path,
     //  parent, basename, dirname_dir_form, to_dir_path, rem_empty_seg, is_dir_path,
     //  normalize, is_absolute, is_root, segments}
@@ -129,10 +129,10 @@ const PathCase kPathCases[] = {
 };
 // clang-format on
 
-class PathOpsTest : public testing::TestWithParam<PathCase> {};
+class PathOpsTest : public testing::TestWithParam<Path_case> {};
 
 TEST_P(PathOpsTest, AnswersAsFpath) {
-  const PathCase& c = GetParam();
+  const Path_case& c = GetParam();
   const PathStyle s = c.style;
   EXPECT_EQ(parent(c.path, s), c.parent);
   EXPECT_EQ(basename(c.path, s), c.basename);
@@ -150,14 +150,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathOpsTest, testing::ValuesIn(kPathCases), [](c
   return std::string(style_name(info.param.style)) + "_" + std::to_string(info.index);
 });
 
-struct OfStringCase {
+struct Of_string_case {
   PathStyle style;
   std::string_view text;
   std::string_view expected;  // the path, or the error message
   bool ok;
 };
 
-const OfStringCase kOfStringCases[] = {
+const Of_string_case kOfStringCases[] = {
     {posix, "a//b", "a/b", true},
     {posix, "//a////b//", "//a/b/", true},
     {posix, "///a", "//a", true},
@@ -187,7 +187,7 @@ const OfStringCase kOfStringCases[] = {
 };
 
 TEST(PathTest, OfString) {
-  for (const OfStringCase& c : kOfStringCases) {
+  for (const Of_string_case& c : kOfStringCases) {
     auto r = of_string(c.text, c.style);
     SCOPED_TRACE(std::string(style_name(c.style)) + " " + std::string(c.text));
     ASSERT_EQ(r.has_value(), c.ok);
@@ -197,7 +197,7 @@ TEST(PathTest, OfString) {
 
 TEST(PathTest, OfStringKeepsWhatItAccepted) {
   // A path that went through once is unchanged by a second pass.
-  for (const OfStringCase& c : kOfStringCases) {
+  for (const Of_string_case& c : kOfStringCases) {
     if (!c.ok) continue;
     EXPECT_EQ(of_string(c.expected, c.style), std::string(c.expected)) << c.expected;
   }

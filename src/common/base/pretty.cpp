@@ -31,12 +31,12 @@ struct Token {
   Kind kind = Kind::hov;
 };
 
-struct ScanEntry {
+struct Scan_entry {
   int left_total;
   std::shared_ptr<Token> token;
 };
 
-struct OpenBox {
+struct Open_box {
   Kind kind;
   int width;
 };
@@ -70,8 +70,8 @@ struct Pretty::Impl {
   int right_total = 1;
   int curr_depth = 0;
   std::deque<std::shared_ptr<Token>> queue;
-  std::vector<ScanEntry> scan_stack;
-  std::vector<OpenBox> format_stack;
+  std::vector<Scan_entry> scan_stack;
+  std::vector<Open_box> format_stack;
   std::string out;
 
   explicit Impl(int m) {
@@ -134,7 +134,7 @@ struct Pretty::Impl {
       out += '\n';
       return;
     }
-    const OpenBox& box = format_stack.back();
+    const Open_box& box = format_stack.back();
     if (box.width > space_left && box.kind != Kind::fits && box.kind != Kind::h)
       break_new_line(0, box.width);
   }
@@ -162,7 +162,7 @@ struct Pretty::Impl {
         break;
       case Tok::brk: {
         if (format_stack.empty()) break;
-        const OpenBox box = format_stack.back();
+        const Open_box box = format_stack.back();
         switch (box.kind) {
           case Kind::hov:
             if (size > space_left)
@@ -221,7 +221,7 @@ struct Pretty::Impl {
   // scan stack now that the material after it has been seen.
   void set_size(bool for_break) {
     if (scan_stack.empty()) return;
-    const ScanEntry top = scan_stack.back();
+    const Scan_entry top = scan_stack.back();
     if (top.left_total < left_total) {
       init_scan_stack();
       return;

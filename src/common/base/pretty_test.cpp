@@ -25,14 +25,14 @@ constexpr std::string_view kFox = "the quick brown fox jumps over the lazy dog";
 
 // The expected texts are what OCaml's Format prints for the same boxes,
 // breaks and margin.
-struct PrettyCase {
+struct Pretty_case {
   const char* name;
   int margin;
   std::function<void(Pretty&)> build;
   const char* expected;
 };
 
-const PrettyCase kPrettyCases[] = {
+const Pretty_case kPrettyCases[] = {
     {"HovFillsEachLine", 20, [](Pretty& p) { words(p.open(Box::hov, 2), kFox).close(); },
      "the quick brown fox\n  jumps over the\n  lazy dog"},
     {"HvBreaksEveryHintWhenTooLong", 20, [](Pretty& p) { words(p.open(Box::hv, 2), kFox).close(); },
@@ -90,7 +90,7 @@ const PrettyCase kPrettyCases[] = {
      "aaaa bbbb\ncccc"},
 };
 
-class PrettyTest : public testing::TestWithParam<PrettyCase> {};
+class PrettyTest : public testing::TestWithParam<Pretty_case> {};
 
 TEST_P(PrettyTest, PrintsAsFormatDoes) {
   Pretty p(GetParam().margin);
@@ -109,7 +109,7 @@ TEST(PrettyTest, FinishStartsAFreshPrinter) {
   EXPECT_EQ(p.finish(), "a b");
 }
 
-struct WrapCase {
+struct Wrap_case {
   const char* name;
   int margin;
   int indent;
@@ -117,7 +117,7 @@ struct WrapCase {
   const char* expected;
 };
 
-const WrapCase kWrapCases[] = {
+const Wrap_case kWrapCases[] = {
     {"WrapsAtTheMargin", 20, 0, std::string(kFox), "the quick brown fox\njumps over the lazy\ndog"},
     {"IndentsContinuationLines", 20, 4, std::string(kFox),
      "the quick brown fox\n    jumps over the\n    lazy dog"},
@@ -128,10 +128,10 @@ const WrapCase kWrapCases[] = {
     {"Empty", 78, 0, "", ""},
 };
 
-class WrapWordsTest : public testing::TestWithParam<WrapCase> {};
+class WrapWordsTest : public testing::TestWithParam<Wrap_case> {};
 
 TEST_P(WrapWordsTest, WrapsAsFormatPrintTextDoes) {
-  const WrapCase& c = GetParam();
+  const Wrap_case& c = GetParam();
   EXPECT_EQ(wrap_words(c.text, c.margin, c.indent), c.expected);
 }
 

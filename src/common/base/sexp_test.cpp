@@ -8,13 +8,13 @@ namespace {
 Sexp A(std::string text) { return Sexp::atom(std::move(text)); }
 Sexp L(Sexp::List items = {}) { return Sexp::list(std::move(items)); }
 
-struct ReadCase {
+struct Read_case {
   const char* name;
   std::string_view text;
   std::vector<Sexp> expected;
 };
 
-const ReadCase kReadCases[] = {
+const Read_case kReadCases[] = {
     {"BareAtoms", "abc  d-e.f\t1", {A("abc"), A("d-e.f"), A("1")}},
     {"Lists", "(a (b c) ())", {L({A("a"), L({A("b"), A("c")}), L()})}},
     {"AllBlanksSeparate", "a\tb\nc\r\nd\fe", {A("a"), A("b"), A("c"), A("d"), A("e")}},
@@ -46,7 +46,7 @@ const ReadCase kReadCases[] = {
     {"Empty", "", {}},
 };
 
-class SexpReadTest : public testing::TestWithParam<ReadCase> {};
+class SexpReadTest : public testing::TestWithParam<Read_case> {};
 
 TEST_P(SexpReadTest, Reads) {
   auto r = parse_sexps(GetParam().text);
@@ -57,13 +57,13 @@ TEST_P(SexpReadTest, Reads) {
 INSTANTIATE_TEST_SUITE_P(Cases, SexpReadTest, testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct ErrorCase {
+struct Error_case {
   const char* name;
   std::string text;
   std::string_view message;
 };
 
-const ErrorCase kErrorCases[] = {
+const Error_case kErrorCases[] = {
     {"UnclosedString", "(a\n  \"open", "line 2, column 3 (offset 5): unclosed string"},
     {"UnclosedStringAfterBackslash", "\"abc\\", "line 1, column 1 (offset 0): unclosed string"},
     {"UnclosedList", "(a (b c) (d", "line 1, column 10 (offset 9): unclosed list"},
@@ -87,7 +87,7 @@ const ErrorCase kErrorCases[] = {
      "line 1, column 1001 (offset 1000): lists nested more than 1000 deep"},
 };
 
-class SexpErrorTest : public testing::TestWithParam<ErrorCase> {};
+class SexpErrorTest : public testing::TestWithParam<Error_case> {};
 
 TEST_P(SexpErrorTest, NamesWhatIsWrongAndWhere) {
   auto r = parse_sexps(GetParam().text);
@@ -153,14 +153,14 @@ TEST(SexpTest, AtomMustQuote) {
 
 // The expected texts are sexplib's Sexp.to_string and Sexp.to_string_hum of
 // the same values.
-struct WriteCase {
+struct Write_case {
   const char* name;
   Sexp sexp;
   std::string_view mach;
   std::string_view hum;
 };
 
-const WriteCase kWriteCases[] = {
+const Write_case kWriteCases[] = {
     {"BareAtom", A("abc"), "abc", "abc"},
     {"QuotedAtom", A("a b"), "\"a b\"", "\"a b\""},
     {"MultiLineAtom", A("line1\n  line2\nline3"), "\"line1\\n  line2\\nline3\"",
@@ -198,10 +198,10 @@ const WriteCase kWriteCases[] = {
      "(dddddddddddddddddddddddddddd eeee))))"},
 };
 
-class SexpWriteTest : public testing::TestWithParam<WriteCase> {};
+class SexpWriteTest : public testing::TestWithParam<Write_case> {};
 
 TEST_P(SexpWriteTest, WritesAsSexplibAndReadsBack) {
-  const WriteCase& c = GetParam();
+  const Write_case& c = GetParam();
   EXPECT_EQ(to_string(c.sexp), c.mach);
   EXPECT_EQ(to_string_hum(c.sexp), c.hum);
   EXPECT_EQ(parse_sexp(c.mach), c.sexp);
