@@ -175,7 +175,7 @@ endif()
 set(source "// Generated at build time from ${TREE_DIR}; do not edit.
 #include <cstdint>
 
-#include \"runtime/scripts/embedded_tree.hpp\"
+#include \"common/embed/embedded_tree.hpp\"
 
 namespace ${NAMESPACE} {
 namespace {
