@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "common/base/path.hpp"
 #include "common/base/strings.hpp"
@@ -133,6 +134,16 @@ class User_runner : public ::testing::Test {
 };
 
 TEST_F(User_runner, EveryCommandStartsExactlyItsStagedProgram) {
+  archive.env.unset("OCAMLRUNPARAM");
+  archive.env.unset("OCAMLLIB");
+  // What every staged program sees: the runner's environment with the
+  // interpreter's variables, and the stub libraries ahead of the search path.
+  std::map<std::string, std::string, Name_less> child_env;
+  for (const auto& [name, value] : archive.env.entries()) child_env[name] = value;
+  child_env["PATH"] = archive.stublibs() + ";" + *archive.env.get("PATH");
+  child_env["OCAMLRUNPARAM"] = "b";
+  child_env["OCAMLLIB"] = archive.lib_ocaml();
+
   for (const auto& command : concat(with_prefix("install-user-", install_order),
                                     with_prefix("uninstall-user-", uninstall_order))) {
     if (command == "uninstall-user-offline-unixutils") continue;  // removes directories itself
@@ -144,7 +155,17 @@ TEST_F(User_runner, EveryCommandStartsExactlyItsStagedProgram) {
     const auto expected = expected_command(command);
     const auto record = archive.record();
     ASSERT_EQ(record.has_value(), expected.has_value());
-    if (expected) expect_command(*record, *expected);
+    if (!expected) continue;
+    expect_command(*record, *expected);
+    if (windows) {
+      // The Windows loader adds variables of its own to every process.
+      for (const auto& [name, value] : child_env) {
+        ASSERT_TRUE(record->env.contains(name)) << name;
+        EXPECT_EQ(record->env.at(name), value) << name;
+      }
+    } else {
+      EXPECT_EQ(record->env, child_env);
+    }
     EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
   }
 }
