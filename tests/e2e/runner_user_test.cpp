@@ -306,6 +306,25 @@ TEST_F(User_runner, AComponentCommandNeedsExactlyOneStagingSource) {
   EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
 }
 
+TEST_F(User_runner, CommandLineErrorsEndWith124AndStartNothing) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"no-such-command"},
+      {"install-user-offline-opamshim", "--staging-files", archive.staging},
+      {"install-user-offline-opamshim", "--no-such-option", "--prefix", archive.prefix,
+       "--staging-files", archive.staging},
+      {"install-user-offline-opamshim", "--verbosity=loud", "--prefix", archive.prefix,
+       "--staging-files", archive.staging},
+  };
+  for (const auto& args : rows) {
+    SCOPED_TRACE(base::join(args, " "));
+    const auto ran = archive.run(user_runner, args);
+    EXPECT_EQ(ran.exit_code, 124);
+    EXPECT_THAT(ran.err, HasSubstr(std::string(user_runner)));
+    EXPECT_FALSE(archive.record());
+    EXPECT_FALSE(platform::files::exists(archive.prefix).value_or(true));
+  }
+}
+
 TEST_F(User_runner, WithoutCommandTheManualIsShown) {
   const auto ran = archive.run(user_runner, {});
   EXPECT_EQ(ran.exit_code, 0);
