@@ -70,7 +70,8 @@ TEST_F(Admin_runner, ASelectionOfUnknownNamesIsWarnedAbout) {
         admin_runner, concat({row.command, "--component", "ocaml-compiler", "--component", "opam"},
                              location_args()));
     EXPECT_EQ(ran.exit_code, 0);
-    EXPECT_EQ(ran.err, text_output(std::string(admin_runner) +
+    // Log lines name the program as it was started.
+    EXPECT_EQ(ran.err, text_output(platform::exe_name(admin_runner) +
                                    ": [WARNING] No component is named ocaml-compiler, opam: "
                                    "nothing was " +
                                    row.done + ".\n"));

@@ -10,6 +10,7 @@
 
 #include "common/base/path.hpp"
 #include "common/base/strings.hpp"
+#include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
 #include "runner_fixture.hpp"
 #include "runner_order.hpp"
@@ -248,7 +249,8 @@ TEST_F(User_runner, SuccessLinesFollowTheLogLevel) {
     words[1] = "--verbosity=" + level;
     return words;
   };
-  const std::string info_header = std::string(user_runner) + ": [INFO] ";
+  // Log lines name the program as it was started.
+  const std::string info_header = platform::exe_name(user_runner) + ": [INFO] ";
   const auto at_info = run_command(command, {"--verbosity=info"});
   ASSERT_EQ(at_info.exit_code, 0) << at_info.err;
   EXPECT_THAT(at_info.err,
