@@ -179,14 +179,22 @@ std::vector<std::string> playground_command(const SystemConfig& config, std::str
   return command;
 }
 
-Result<void> check_command_processor_words(const std::vector<std::string>& words) {
+Result<void> check_command_processor_words(const std::vector<std::string>& words,
+                                           bool through_wrapper) {
   // The batch file's arguments pass through cmd.exe's own parsing: "%" and
-  // "!" expand variables even inside quotes, and the others end or redirect
-  // the command when the argument is not quoted.
-  constexpr std::string_view refused = "%!^&|<>\"";
+  // "!" expand variables even inside quotes, and a quote ends the quoted
+  // word. When the program starts the batch file itself, every word is
+  // quoted on the command processor's line, which keeps the operators
+  // literal; a wrapper's runtime quotes by its own rules, so through one
+  // the operators are refused too.
+  constexpr std::string_view always_refused = "%!\"";
+  constexpr std::string_view operators = "^&|<>";
   for (const auto& word : words) {
     for (char c : word) {
-      if (refused.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20)
+      const bool refused = always_refused.find(c) != std::string_view::npos ||
+                           static_cast<unsigned char>(c) < 0x20 ||
+                           (through_wrapper && operators.find(c) != std::string_view::npos);
+      if (refused)
         return base::failf(
             "The path {} cannot be handed to the Windows command processor: it holds the "
             "character {}, which the command processor would interpret",
@@ -247,7 +255,8 @@ Result<int> create_cached_vsstudio(const SystemConfig& config, PathStyle style) 
   auto command = vsstudio_command(config, style);
   VELQ_CHECK(check_command_processor_words(
       {command.begin() + static_cast<std::ptrdiff_t>(config.env_exe_wrapper.size()),
-       command.end()}));
+       command.end()},
+      !config.env_exe_wrapper.empty()));
   return run_command(command, vsstudio_script, style);
 }
 

@@ -149,7 +149,10 @@ std::vector<std::string> playground_command(const SystemConfig& config, std::str
                                             base::PathStyle style = base::host_style);
 
 // Fails when a word handed to the Windows command processor holds a
-// character it would expand or treat as syntax.
-base::Result<void> check_command_processor_words(const std::vector<std::string>& words);
+// character it would expand or treat as syntax. Operators (& | < > ^) are
+// safe inside the quotes that the platform layer puts around each word, so
+// they are refused only when the batch file is started through a wrapper.
+base::Result<void> check_command_processor_words(const std::vector<std::string>& words,
+                                                 bool through_wrapper);
 
 }  // namespace init_system
