@@ -348,10 +348,23 @@ print_opam_logs_on_error() {
 # --- running in the platform ----------------------------------------------
 
 # common_tool_single_quote WORD: prints WORD in single quotes for the shell,
-# byte for byte (a trailing line feed stays, none is added).
+# byte for byte. Pure shell: it runs for every word of every opam command.
 common_tool_single_quote() {
+    common_tool_single_quote_REST=$1
     printf "'"
-    printf '%s' "$1" | sed "s/'/'\"'\"'/g"
+    while :; do
+        case "$common_tool_single_quote_REST" in
+            *\'*)
+                printf '%s' "${common_tool_single_quote_REST%%\'*}"
+                printf "'\\\\''"
+                common_tool_single_quote_REST=${common_tool_single_quote_REST#*\'}
+                ;;
+            *)
+                printf '%s' "$common_tool_single_quote_REST"
+                break
+                ;;
+        esac
+    done
     printf "'"
 }
 
