@@ -19,10 +19,6 @@ init_root() {
     run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$root" -o "$STAND_IN_OPAM" \
         -c "$CENTRAL" "$@"
 }
-# What ran, in order: the opam calls (without the environment statements)
-# and the waits.
-calls() { [ ! -f "$LOG" ] || grep -v -F '[env] [--quiet]' "$LOG"; }
-
 listing() {
     local root=$1
     printf '%s\n' \
@@ -48,28 +44,28 @@ check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--disable-san
 opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [git+https://github.com/velq/ombrix-opam-repository.git#2.1.1] [--yes] [--dont-select] [--rank=1]
 $(listing "$R")" "$(calls)" "opam calls"
 
-case_begin "init fails, then succeeds re-initialising"
-R=$SCRATCH/flaky-init
-rm -f "$LOG" "$CONTROL"/*
-echo "1 5" >"$CONTROL/init.fail"
-run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL" -e "$OMBRIX"
-check_eq 0 "$r_status" "status ($r_err)"
-check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
+case_begin "init fails, then is run once more re-initialising"
+first_init="opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
 sleep [10]
-opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]
+opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]"
+for failures in 1 2; do
+    harness_case="init fails $failures times"
+    R=$SCRATCH/flaky-init
+    rm -rf "$R"
+    rm -f "$LOG" "$CONTROL"/*
+    echo "$failures 5" >"$CONTROL/init.fail"
+    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL" -e "$OMBRIX"
+    if [ "$failures" = 1 ]; then
+        check_eq 0 "$r_status" "status ($r_err)"
+        check_eq "$first_init
 opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
 $(listing "$R")" "$(calls)" "opam calls"
-
-case_begin "init fails twice"
-R=$SCRATCH/broken-init
-rm -f "$LOG" "$CONTROL"/*
-echo "2 5" >"$CONTROL/init.fail"
-run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL" -e "$OMBRIX"
-check_eq 5 "$r_status" "status"
-check_contains "$r_out" "FATAL: Command failed with exit code 5: " "the failure"
-check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
-sleep [10]
-opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]" "$(calls)" "nothing after the failure"
+    else
+        check_eq 5 "$r_status" "status"
+        check_contains "$r_out" "FATAL: Command failed with exit code 5: " "the failure"
+        check_eq "$first_init" "$(calls)" "nothing after the second failure"
+    fi
+done
 
 # An existing root holding both repositories (the distribution's one as an
 # archive only).
@@ -138,26 +134,14 @@ check_eq "opam [repository] [--root] [$R] [add] [default] [$CENTRAL] [--yes] [--
 $(listing "$R")" "$(calls)" "opam calls"
 
 case_begin "command-line errors"
-# arguments | status | text on standard error
-errors=(
-    "-p dev|1|Usage:"
-    "-r $SCRATCH/x|1|Missing -p VELQABI option"
-    "-p $ABI -q|1|This is not an option: -q"
-    "-p $ABI -d $SCRATCH/state -r $SCRATCH/x|1|Both -d and -r cannot be specified at the same time"
-    "-p $ABI -r|1|Usage:"
-    "-h|0|Usage:"
+check_refusals "$INIT_OPAM_ROOT" \
+    "-p dev|1|Usage:" \
+    "-r $SCRATCH/x|1|Missing -p VELQABI option" \
+    "-p $ABI -q|1|This is not an option: -q" \
+    "-p $ABI -d $SCRATCH/state -r $SCRATCH/x|1|Both -d and -r cannot be specified at the same time" \
+    "-p $ABI -r|1|Usage:" \
+    "-h|0|Usage:" \
     "-p $ABI -r $SCRATCH/x -o $SCRATCH/missing|107|FATAL: The opam executable or opam home $SCRATCH/missing does not exist or is not executable"
-)
-for c in "${errors[@]}"; do
-    IFS='|' read -r words status text <<<"$c"
-    harness_case="command-line errors: $words"
-    rm -f "$LOG"
-    # shellcheck disable=SC2086 # words of the table
-    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" $words
-    check_eq "$status" "$r_status" "status"
-    check_contains "$r_err" "$text" "message"
-    check_eq "" "$(calls)" "opam did not run"
-done
 check_missing "$SCRATCH/x" "no root made"
 
 case_begin "a scripts directory without .velqroot"

@@ -107,32 +107,21 @@ check_eq "" "$(opam_call)" "opam did not run"
 
 case_begin "option errors"
 printf 'not executable\n' >"$SCRATCH/opam-not-executable"
-# arguments | status | text on standard error
-errors=(
-    "-p $ABI -s -n x -- list|1|FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified"
-    "-p $ABI -t $PROJ -n x -- list|1|FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified"
-    "-p $ABI -b -t $PROJ -- list|1|FATAL: Cannot use -t LOCALOPAMSWITCH, -s or -n GLOBALOPAMSWITCH with the -b option"
-    "-p $ABI -d $SCRATCH/state -r $ROOT -- list|1|Both -d and -r cannot be specified at the same time"
-    "-r $ROOT -- list|1|FATAL: Missing -p VELQABI option"
-    "-p $ABI -r $ROOT|1|Usage:"
-    "-p $ABI -r $ROOT --|1|Usage:"
-    "-p $ABI -q -- list|1|This is not an option: -q"
-    "-p dev -- list|0|Usage:"
-    "-h|0|Usage:"
-    "-p $ABI -r $ROOT -o $SCRATCH/missing -- list|107|FATAL: The opam executable or opam home $SCRATCH/missing does not exist or is not executable"
-    "-p $ABI -r $ROOT -o $SCRATCH/opam-not-executable -- list|107|FATAL: The opam executable or opam home $SCRATCH/opam-not-executable does not exist or is not executable"
-    "-p $ABI -r $ROOT -o $SCRATCH -- list|107|FATAL: OPAMHOME is $SCRATCH yet $SCRATCH/bin/opam[-real]{.exe} does not exist"
+check_refusals "$OPAM_EXEC" \
+    "-p $ABI -s -n x -- list|1|FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified" \
+    "-p $ABI -t $PROJ -n x -- list|1|FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified" \
+    "-p $ABI -b -t $PROJ -- list|1|FATAL: Cannot use -t LOCALOPAMSWITCH, -s or -n GLOBALOPAMSWITCH with the -b option" \
+    "-p $ABI -d $SCRATCH/state -r $ROOT -- list|1|Both -d and -r cannot be specified at the same time" \
+    "-r $ROOT -- list|1|FATAL: Missing -p VELQABI option" \
+    "-p $ABI -r $ROOT|1|Usage:" \
+    "-p $ABI -r $ROOT --|1|Usage:" \
+    "-p $ABI -q -- list|1|This is not an option: -q" \
+    "-p dev -- list|0|Usage:" \
+    "-h|0|Usage:" \
+    "-p $ABI -r $ROOT -o $SCRATCH/missing -- list|107|FATAL: The opam executable or opam home $SCRATCH/missing does not exist or is not executable" \
+    "-p $ABI -r $ROOT -o $SCRATCH/opam-not-executable -- list|107|FATAL: The opam executable or opam home $SCRATCH/opam-not-executable does not exist or is not executable" \
+    "-p $ABI -r $ROOT -o $SCRATCH -- list|107|FATAL: OPAMHOME is $SCRATCH yet $SCRATCH/bin/opam[-real]{.exe} does not exist" \
     "-p $ABI -r $ROOT -o $STAND_IN_OPAM -n ../escape -- list|71|FATAL: The global opam switch name ../escape must be a single directory name"
-)
-for c in "${errors[@]}"; do
-    IFS='|' read -r words status text <<<"$c"
-    harness_case="option errors: $words"
-    # shellcheck disable=SC2086 # words of the table
-    runner $words
-    check_eq "$status" "$r_status" "status"
-    check_contains "$r_err" "$text" "message"
-    check_eq "" "$(opam_call)" "opam did not run"
-done
 
 case_begin "platform launcher"
 run_capture w "$TEST_SHELL" "$WITHIN_DEV"

@@ -7,6 +7,7 @@
 #                              its log ($LOG) and control directory ($CONTROL)
 #   install_withvelq           the with-velq stand-in where the scripts look
 #   logged PREFIX              the log lines that begin with PREFIX
+#   calls, check_refusals      what ran; a table of refused command lines
 #   make_repositories          the local repositories of the real opam
 #                              tests in $REPOS (built once per driver)
 #   REAL_OPAM                  Debian's opam, or empty
@@ -59,10 +60,33 @@ logged() {
     done <"$LOG"
 }
 
+# calls: what the stand-ins recorded, in order, without the environment
+# statements the runner evaluates before each opam command.
+calls() { [ ! -f "$LOG" ] || grep -v -F '[env] [--quiet]' "$LOG" || true; }
+
+# check_refusals SCRIPT "ARGUMENTS|STATUS|TEXT"...: runs the script with each
+# entry's arguments (split at spaces); it ends with STATUS, TEXT is on its
+# standard error, and no opam command ran.
+check_refusals() {
+    local script=$1 entry words status text
+    shift
+    for entry in "$@"; do
+        IFS='|' read -r words status text <<<"$entry"
+        harness_case="refused: $words"
+        rm -f "$LOG"
+        # shellcheck disable=SC2086 # the words of the entry
+        run_capture r "$TEST_SHELL" "$script" $words
+        check_eq "$status" "$r_status" "status"
+        check_contains "$r_err" "$text" "message"
+        check_eq "" "$(calls | grep '^opam')" "no opam command"
+    done
+}
+
 # The with-velq of the installation home that the shell library finds.
 WITHVELQ_HOME=$LOCALAPPDATA/Programs/VelQNative
 install_withvelq() {
     mkdir -p "$WITHVELQ_HOME/bin"
+    rm -f "$WITHVELQ_HOME/bin/with-velq"
     cp "$STAND_INS/with-velq" "$WITHVELQ_HOME/bin/with-velq"
 }
 
