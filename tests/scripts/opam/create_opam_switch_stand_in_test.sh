@@ -155,6 +155,15 @@ check_eq 107 "$r_status" "status"
 check_contains "$r_err" "FATAL: There is no Opam switch at $SCRATCH/absent/_opam to update; it is created only without -x" "message"
 check_eq "" "$(opam_calls | grep -v -F '[repository]')" "no opam command for a switch"
 
+case_begin "a project whose _opam is a file"
+mkdir -p "$SCRATCH/filed"
+printf 'mine\n' >"$SCRATCH/filed/_opam"
+switch_script -p "$ABI" -t "$SCRATCH/filed" -v "$OCAML_HOME" -y
+check_eq 107 "$r_status" "status"
+check_contains "$r_err" "FATAL: The opam switch directory $SCRATCH/filed/_opam exists and is not a directory" "message"
+check_file_eq "$SCRATCH/filed/_opam" "mine
+" "the file"
+
 case_begin "with-velq missing or not executable"
 rm -rf "$SCRATCH/wv"
 mkdir -p "$SCRATCH/wv"

@@ -128,4 +128,8 @@ for marker in pins-set.2.1.2 wrap-commands.2.1.2; do
     [ -e "$P/_opam/.velq/opam-cache/$marker" ] || harness_fail "no marker $marker"
 done
 
+case_begin "nothing else touched"
+check_eq "" "$(ls -A "$HOME")" "the home directory"
+check_eq "" "$(ls -A "$TMPDIR")" "the temporary directory"
+
 finish

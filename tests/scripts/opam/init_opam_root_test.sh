@@ -60,4 +60,28 @@ case $config in *sandbox.sh*) harness_fail "-x left the sandbox on" ;; esac
 check_eq "$OCAML_VERSION" "$(OPAMROOT= "$REAL_OPAM" var --global sys-ocaml-version --root "$STATE/opam" 2>/dev/null)" \
     "what opam finds"
 
+case_begin "a root that is a file"
+# opam 2.1.2 itself would delete the file and make a root there.
+printf 'not a directory\n' >"$SCRATCH/root-file"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$SCRATCH/root-file" -o "$REAL_OPAM" -c "$CENTRAL" -e "$OMBRIX"
+check_eq 107 "$r_status" "status"
+check_eq "FATAL: The opam root $SCRATCH/root-file exists and is not a directory" "$r_err" "message"
+check_file_eq "$SCRATCH/root-file" "not a directory
+" "the file"
+
+case_begin "a corrupt configuration"
+mkdir -p "$SCRATCH/corrupt"
+printf 'opam-version: "2.0"\nrepositories: [[[ "default"\n' >"$SCRATCH/corrupt/config"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$SCRATCH/corrupt" -o "$REAL_OPAM" -c "$CENTRAL" -e "$OMBRIX"
+check_eq 1 "$([ "$r_status" -ne 0 ] && echo 1)" "a failure ($r_status)"
+check_contains "$r_out" "FATAL: Command failed with exit code $r_status: " "the failing command named"
+check_file_eq "$SCRATCH/corrupt/config" 'opam-version: "2.0"
+repositories: [[[ "default"
+' "the configuration"
+check_missing "$SCRATCH/corrupt/repo/ombrix-2.1.1.tar.gz" "no repository added"
+
+case_begin "nothing else touched"
+check_eq "" "$(ls -A "$HOME")" "the home directory"
+check_eq "" "$(ls -A "$TMPDIR")" "the temporary directory"
+
 finish

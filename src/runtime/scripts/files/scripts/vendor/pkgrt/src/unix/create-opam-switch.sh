@@ -408,10 +408,12 @@ if [ "$NO_CREATE" = OFF ]; then
     if ! is_minimal_opam_switch_present "$OPAMSWITCHFINALDIR_BUILDHOST"; then
         # What a failed creation left behind goes first.
         # shellcheck disable=SC2086 # an option or none
+        if [ -e "$SWITCH_UNIX" ] && [ ! -d "$SWITCH_UNIX" ]; then
+            printf 'FATAL: The opam switch directory %s exists and is not a directory\n' "$OPAMSWITCHFINALDIR_BUILDHOST" >&2
+            exit 107
+        fi
         if ! opam_exec --return-error-code switch remove $YES_OPTION "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
-            if [ -n "$SWITCH_UNIX" ] && [ "$SWITCH_UNIX" != / ]; then
-                rm -rf "$SWITCH_UNIX"
-            fi
+            rm -rf "$SWITCH_UNIX"
         fi
         if [ -n "$INVARIANT" ]; then
             INVARIANT_OPTION=--packages=$INVARIANT

@@ -142,6 +142,11 @@ fi
 set_opamexe
 set_opamrootdir
 OPAMROOT_UNIX=$(common_tool_unix "$OPAMROOTDIR_BUILDHOST")
+# opam would replace whatever is there by a new root.
+if [ -e "$OPAMROOT_UNIX" ] && [ ! -d "$OPAMROOT_UNIX" ]; then
+    printf 'FATAL: The opam root %s exists and is not a directory\n' "$OPAMROOTDIR_BUILDHOST" >&2
+    exit 107
+fi
 
 PLATFORM_OPAM_EXEC=$VELQDIR/vendor/pkgrt/src/unix/private/platform-opam-exec.sh
 
