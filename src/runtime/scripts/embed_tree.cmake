@@ -1,12 +1,20 @@
-# velq_embed_tree(OUTPUT <file.cpp> DIRECTORY <dir> NAMESPACE <ns> FUNCTION <fn>)
+# velq_embed_tree(OUTPUT <file.cpp> DIRECTORY <dir> NAMESPACE <ns> FUNCTION <fn>
+#                 [SETTINGS NAME=VALUE...])
 # Generates, at build time, a source file that defines
 #   const embedded_tree::Embedded_tree& <ns>::<fn>();
-# holding every file below <dir>. The generator is a CMake script, so it runs
+# holding every file below <dir>, each shell script's line NAME='...' of a
+# setting given the setting's value. The generator is a CMake script, so it runs
 # on the build machine also when the programs are cross-compiled.
 set(VELQ_EMBED_TREE_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/embed_tree_gen.cmake)
 
 function(velq_embed_tree)
-  cmake_parse_arguments(ARG "" "OUTPUT;DIRECTORY;NAMESPACE;FUNCTION" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT;DIRECTORY;NAMESPACE;FUNCTION" "SETTINGS" ${ARGN})
+  foreach(setting IN LISTS ARG_SETTINGS)
+    # The value goes between single quotes in a shell script, on one line.
+    if(NOT setting MATCHES "^[A-Za-z_][A-Za-z0-9_]*=[^'\n]*$")
+      message(FATAL_ERROR "velq_embed_tree: the setting ${setting} is not NAME=VALUE without ' or a line end")
+    endif()
+  endforeach()
   # The glob is redone when files are added or removed, so the file list and
   # the dependencies follow the directory.
   file(GLOB_RECURSE tree_files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${ARG_DIRECTORY}/*)
@@ -14,6 +22,7 @@ function(velq_embed_tree)
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -DTREE_DIR=${ARG_DIRECTORY} -DOUTPUT=${ARG_OUTPUT}
             -DNAMESPACE=${ARG_NAMESPACE} -DFUNCTION=${ARG_FUNCTION}
+            "-DSETTINGS=${ARG_SETTINGS}"
             -P ${VELQ_EMBED_TREE_GENERATOR}
     DEPENDS ${tree_files} ${VELQ_EMBED_TREE_GENERATOR}
     COMMENT "Embedding ${ARG_DIRECTORY} as ${ARG_NAMESPACE}::${ARG_FUNCTION}"

@@ -1,7 +1,10 @@
 # Writes a C++ source file holding every file below TREE_DIR as an embedded
 # tree: content in chunks of 4096 bytes, identical chunks stored once (also
 # across files), the MD5 digest and size of each file, paths sorted bytewise.
-# Inputs: TREE_DIR, OUTPUT, NAMESPACE, FUNCTION.
+# Inputs: TREE_DIR, OUTPUT, NAMESPACE, FUNCTION, and SETTINGS: a list of
+# NAME=VALUE; in every shell script (".sh") of the tree, a line that assigns
+# NAME a single-quoted value gets VALUE instead (the build's settings that a
+# script carries, such as repository addresses).
 cmake_minimum_required(VERSION 3.25)
 
 set(chunk_size 4096)
@@ -16,8 +19,29 @@ set(file_table "")
 set(chunk_count 0)
 set(file_index 0)
 
+# Scripts with the settings applied, beside the generated source.
+get_filename_component(settings_dir ${OUTPUT} DIRECTORY)
+get_filename_component(output_name ${OUTPUT} NAME_WE)
+set(settings_dir ${settings_dir}/${output_name}-settings)
+
 foreach(rel IN LISTS files)
   set(path ${TREE_DIR}/${rel})
+  if(SETTINGS AND rel MATCHES "\\.sh$")
+    file(READ ${path} text)
+    set(set_text "${text}")
+    foreach(setting IN LISTS SETTINGS)
+      string(FIND "${setting}" "=" at)
+      string(SUBSTRING "${setting}" 0 ${at} name)
+      math(EXPR at "${at} + 1")
+      string(SUBSTRING "${setting}" ${at} -1 value)
+      string(REPLACE "\\" "\\\\" value "${value}")
+      string(REGEX REPLACE "\n${name}='[^'\n]*'\n" "\n${name}='${value}'\n" set_text "${set_text}")
+    endforeach()
+    if(NOT set_text STREQUAL text)
+      set(path ${settings_dir}/${rel})
+      file(WRITE ${path} "${set_text}")
+    endif()
+  endif()
   file(SIZE ${path} size)
   file(MD5 ${path} md5)
   set(ids "")

@@ -1,7 +1,7 @@
 #!/bin/sh
-# make-opam-repositories.sh DIR OCAMLVERSION ROOTVERSION...: builds two small
-# opam repositories as local git repositories, for tests that must not reach
-# a network:
+# make-opam-repositories.sh DIR OCAMLVERSION ROOTVERSION...: builds, afresh,
+# two small opam repositories as local git repositories, for tests that must
+# not reach a network (OCAMLVERSION "-": the version of the ocamlc on PATH):
 #   DIR/default  the central repository: ocaml-system.OCAMLVERSION (the
 #                compiler found on PATH) and the ocaml package over it;
 #                its branch is "main";
@@ -14,6 +14,10 @@ set -eu
 dir=$1
 ocaml_version=$2
 shift 2
+if [ "$ocaml_version" = - ]; then
+    ocaml_version=$(ocamlc -version)
+fi
+rm -rf "$dir"
 
 git_in() {
     (cd "$1" && shift && GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 \
