@@ -40,6 +40,9 @@ class OpamReal : public ::testing::Test {
       test_support::write_file(inst_ + "/bin/" + tool, "#!/bin/sh\nexec " + *found + " \"$@\"\n",
                                0755);
     }
+    // The launcher that wraps the switches' package builds.
+    ASSERT_TRUE(platform::file_copy::copy_streamed(VELQ_LOCAL_REPOS_WITH_VELQ,
+                                                   inst_ + "/bin/with-velq", 0755, 1 << 20));
     auto version = run({ocaml_, "-version"});
     ASSERT_EQ(version.exit_code, 0);
     ocaml_version_line_ = base::trim(version.out);
@@ -98,7 +101,6 @@ TEST_F(OpamReal, VelqInitMakesTheRootAndTheProjectSwitch) {
 TEST_F(OpamReal, LauncherFirstUseMakesTheRootAndThePlayground) {
   // A native tool behind its shim: the launcher initialises the system first.
   const std::string shim = inst_ + "/bin/dune";
-  ASSERT_TRUE(platform::files::make_dirs(inst_ + "/bin"));
   ASSERT_TRUE(platform::file_copy::copy_streamed(VELQ_LOCAL_REPOS_WITH_VELQ, shim, 0755, 1 << 20));
   test_support::write_file(inst_ + "/bin/dune-real", "#!/bin/sh\necho \"dune-real $*\"\n", 0755);
   env_.set("PATH", inst_ + "/bin:" + env_.get("PATH").value_or("/usr/bin:/bin"));

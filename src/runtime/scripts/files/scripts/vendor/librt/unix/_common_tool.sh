@@ -49,6 +49,12 @@ common_tool_cleanup() {
     fi
 }
 trap common_tool_cleanup EXIT
+# An interrupted script removes its work directory too, then dies from the
+# same signal, so that its caller still sees how it ended.
+for common_tool_SIGNAL in HUP INT TERM; do
+    # shellcheck disable=SC2064 # the signal's name is fixed here
+    trap "common_tool_cleanup; trap - EXIT $common_tool_SIGNAL; kill -s $common_tool_SIGNAL \$\$" "$common_tool_SIGNAL"
+done
 
 # --- paths -------------------------------------------------------------------
 
@@ -70,6 +76,20 @@ common_tool_unix() {
     else
         printf '%s\n' "$1"
     fi
+}
+
+# common_tool_dir_path PATH: prints PATH without trailing separators (a
+# root directory stays itself), so that PATH/name has one separator.
+common_tool_dir_path() {
+    common_tool_dir_path_P=$1
+    while :; do
+        case "$common_tool_dir_path_P" in
+            / | ?:/ | ?:\\) break ;;
+            */ | *\\) common_tool_dir_path_P=${common_tool_dir_path_P%?} ;;
+            *) break ;;
+        esac
+    done
+    printf '%s\n' "$common_tool_dir_path_P"
 }
 
 # common_tool_is_absolute PATH: status 0 for "/..." or a drive letter path.

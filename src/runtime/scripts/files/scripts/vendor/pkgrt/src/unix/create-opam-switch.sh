@@ -198,6 +198,9 @@ fi
 # shellcheck source=/dev/null # checked on its own
 . "$VELQDIR/vendor/librt/unix/_common_tool.sh"
 
+if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
+    OCAMLVERSION_OR_HOME=$(common_tool_dir_path "$OCAMLVERSION_OR_HOME")
+fi
 set_opamexe
 autodetect_posix_shell
 autodetect_cpus
@@ -573,17 +576,14 @@ if [ "$SYSTEM_SWITCH" = OFF ]; then
     else
         WITHVELQ_STATUS=0
         autodetect_withvelqexe || WITHVELQ_STATUS=$?
-        case "$WITHVELQ_STATUS" in
-            0) ;;
-            2)
-                printf 'FATAL: with-velq at %s is not executable\n' "$WITHVELQEXE_BUILDHOST" >&2
-                exit 2
-                ;;
-            *)
+        if [ "$WITHVELQ_STATUS" -ne 0 ]; then
+            if [ -z "${WITHVELQEXE_BUILDHOST:-}" ] || [ ! -e "$(common_tool_unix "$WITHVELQEXE_BUILDHOST")" ]; then
                 printf 'FATAL: with-velq was not found%s\n' "${WITHVELQEXE_BUILDHOST:+ at $WITHVELQEXE_BUILDHOST}" >&2
-                exit "$WITHVELQ_STATUS"
-                ;;
-        esac
+                exit 1
+            fi
+            printf 'FATAL: with-velq at %s is not executable\n' "$WITHVELQEXE_BUILDHOST" >&2
+            exit 2
+        fi
         WRAP_COMMAND=$WITHVELQEXE_DOS83_OR_BUILDHOST
         WRAP_MARKER=$WRAP_COMMANDS_CACHE_KEY
     fi

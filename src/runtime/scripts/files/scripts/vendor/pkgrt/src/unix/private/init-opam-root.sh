@@ -88,6 +88,9 @@ export VELQDIR
 # shellcheck source=/dev/null # checked on its own
 . "$VELQDIR/vendor/librt/unix/_common_tool.sh"
 
+if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
+    OCAMLVERSION_OR_HOME=$(common_tool_dir_path "$OCAMLVERSION_OR_HOME")
+fi
 FEATURE_POST_OPAM_2_2_BETA2=OFF
 if [ "${VELQ_FEATURE_FLAG_POST_OPAM_2_2_BETA2:-}" = ON ]; then
     printf 'Using feature flag: VELQ_FEATURE_FLAG_POST_OPAM_2_2_BETA2\n' >&2

@@ -109,6 +109,9 @@ export VELQDIR
 # shellcheck source=/dev/null # checked on its own
 . "$VELQDIR/vendor/librt/unix/_common_tool.sh"
 
+if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
+    OCAMLVERSION_OR_HOME=$(common_tool_dir_path "$OCAMLVERSION_OR_HOME")
+fi
 OPAMROOT=
 OPAMSWITCH=
 OPAM_SWITCH_PREFIX=
