@@ -103,7 +103,11 @@ EOF
         printf '    printf '"'"'\\n<<<\\n'"'"' >&2\n'
         printf '    exit 107\n'
         printf 'fi\n'
-        printf "awk '{ sub(/\\\\r\$/, \"\"); print }' "
+        # Carriage returns at line ends removed in the shell itself.
+        printf "velq_prehook_CR='\\r'\n"
+        printf '%s\n' 'while IFS= read -r velq_prehook_LINE || [ -n "$velq_prehook_LINE" ]; do' \
+            '    printf '"'"'%s\n'"'"' "${velq_prehook_LINE%"$velq_prehook_CR"}"'
+        printf 'done <'
         common_tool_single_quote "$WORK/prehook.eval"
         printf ' >'
         common_tool_single_quote "$WORK/prehook.eval.sh"

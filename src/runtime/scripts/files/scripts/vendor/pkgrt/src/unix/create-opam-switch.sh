@@ -464,10 +464,13 @@ fi
 CACHE_UNIX=$SWITCH_UNIX/$OPAM_CACHE_SUBDIR
 mkdir -p "$CACHE_UNIX"
 
-# cachekey_of TEXT: the key of a marker whose subject is TEXT.
+# cachekey_of TEXT: cachekey_of_RETVAL is the key of a marker whose subject
+# is TEXT.
 cachekey_of() {
     printf '%s' "$1" >"$WORK/cachekey.subject"
-    cachekey_for_filename "$WORK/cachekey.subject"
+    common_tool_cachekey "$WORK/cachekey.subject"
+    # shellcheck disable=SC2154 # set by _common_tool.sh
+    cachekey_of_RETVAL=$common_tool_cachekey_RETVAL
 }
 
 # --- environment settings ------------------------------------------------------
@@ -487,8 +490,12 @@ setenv_entries() {
         }'
 }
 
-# setenv_remove NAME OP: removes the switch's settings of NAME with OP.
+# setenv_remove NAME OP: removes the switch's settings of NAME with OP. A
+# switch whose configuration does not name NAME has none: opam is not asked.
 setenv_remove() {
+    if ! grep -q -F -- "$1" "$SWITCH_UNIX/.opam-switch/switch-config" 2>/dev/null; then
+        return 0
+    fi
     setenv_remove_LISTING=$(opam_exec option setenv </dev/null)
     setenv_remove_ENTRIES=$(printf '%s\n' "$setenv_remove_LISTING" | setenv_entries)
     while IFS= read -r setenv_remove_ENTRY; do
@@ -516,7 +523,8 @@ do_setenv_option() {
             do_setenv_option_OP='+='
             ;;
     esac
-    do_setenv_option_MARKER=$CACHE_UNIX/do_setenv_option-$do_setenv_option_NAME-$ROOT_VERSION.$(cachekey_of "$1").once
+    cachekey_of "$1"
+    do_setenv_option_MARKER=$CACHE_UNIX/do_setenv_option-$do_setenv_option_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
     if [ -e "$do_setenv_option_MARKER" ]; then
         return 0
     fi
@@ -556,7 +564,8 @@ fi
 eval "set -- $ALL_VARIABLES"
 for VARIABLE in "$@"; do
     VARIABLE_NAME=${VARIABLE%%=*}
-    VARIABLE_MARKER=$CACHE_UNIX/do_var-$VARIABLE_NAME-$ROOT_VERSION.$(cachekey_of "$VARIABLE").once
+    cachekey_of "$VARIABLE"
+    VARIABLE_MARKER=$CACHE_UNIX/do_var-$VARIABLE_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
     if [ ! -e "$VARIABLE_MARKER" ]; then
         # opam stores the text after "=" as the value, unparsed.
         opam_exec var "$VARIABLE"
@@ -614,7 +623,8 @@ do_command_option() {
         do_command_option_SEP=' '
     done
     do_command_option_VALUE="$do_command_option_VALUE]"
-    do_command_option_MARKER=$CACHE_UNIX/$do_command_option_NAME.$ROOT_VERSION.$(cachekey_of "$ROOT_VERSION|$do_command_option_VALUE")
+    cachekey_of "$ROOT_VERSION|$do_command_option_VALUE"
+    do_command_option_MARKER=$CACHE_UNIX/$do_command_option_NAME.$ROOT_VERSION.$cachekey_of_RETVAL
     if [ ! -e "$do_command_option_MARKER" ]; then
         opam_exec option "$do_command_option_NAME=$do_command_option_VALUE"
         touch "$do_command_option_MARKER"
@@ -701,7 +711,8 @@ for HOOK in "$@"; do
         printf 'FATAL: The hook %s is not a file\n' "$HOOK" >&2
         exit 1
     fi
-    HOOK_MARKER=$CACHE_UNIX/do_hook-$ROOT_VERSION.$(cachekey_for_filename "$HOOK").once
+    common_tool_cachekey "$HOOK"
+    HOOK_MARKER=$CACHE_UNIX/do_hook-$ROOT_VERSION.$common_tool_cachekey_RETVAL.once
     if [ ! -e "$HOOK_MARKER" ]; then
         buildhost_pathize "$HOOK"
         # shellcheck disable=SC2154 # buildhost_pathize_RETVAL is set by the library
@@ -715,11 +726,12 @@ done
 # --- invariant ---------------------------------------------------------------------
 
 if [ "$SWITCH_EXISTED" = ON ] && [ -n "$INVARIANT" ]; then
+    # Whether set-invariant changed the switch's configuration: a copy of it
+    # compared byte for byte, which is what a change of its key tells.
     SWITCH_CONFIG=$SWITCH_UNIX/.opam-switch/switch-config
-    CONFIG_KEY_BEFORE=$(cachekey_for_filename "$SWITCH_CONFIG")
+    cp "$SWITCH_CONFIG" "$WORK/switch-config.before"
     opam_exec switch set-invariant --quiet "--packages=$INVARIANT"
-    CONFIG_KEY_AFTER=$(cachekey_for_filename "$SWITCH_CONFIG")
-    if [ "$CONFIG_KEY_BEFORE" != "$CONFIG_KEY_AFTER" ]; then
+    if ! cmp -s "$WORK/switch-config.before" "$SWITCH_CONFIG"; then
         # shellcheck disable=SC2086 # an option or none
         if ! opam_exec --return-error-code upgrade --fixup $YES_OPTION; then
             troubleshoot_and_exit
