@@ -75,7 +75,6 @@ config_before=$config
 run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "repository list
-option setenv
 switch set-invariant" "$(subcommands "$r_err")" "only the checks ran"
 check_eq "$state_before" "$(switch_state)" "the switch state"
 check_eq "$config_before" "$(cat "$P/_opam/.opam-switch/switch-config")" "the switch configuration"
