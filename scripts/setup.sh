@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build and the tests need.
-# Idempotent: packages already installed are skipped, and apt is touched
-# only when something is missing. Works as root on a fresh machine.
+# Installs every Debian package that the build and the tests need, then the
+# test inputs from the npm registry (into a cache directory outside the
+# repository). Idempotent: what is installed already is skipped, and apt is
+# touched only when something is missing. Works as root on a fresh machine.
 set -euo pipefail
 
 packages=(
@@ -24,19 +25,46 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
-if [ "${#missing[@]}" -eq 0 ]; then
-  exit 0
+# The npm client fetches the test inputs below; some Node.js builds carry
+# their own, Debian's comes as a package of its own.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
 fi
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=(sudo)
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  echo "setup: installing ${missing[*]}" >&2
+  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-echo "setup: installing ${missing[*]}" >&2
-if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Test inputs, outside the repository (the build reads the same default).
+inputs="${VELQ_TEST_INPUTS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velq-test-inputs}"
+
+# A PowerShell parser for the check of the embedded PowerShell scripts:
+# tree-sitter's PowerShell grammar, run by tree-sitter's WebAssembly runtime
+# (no native build). Installed into a fresh directory moved into place, so
+# that an interrupted install is redone.
+parser="$inputs/powershell-parser"
+parser_packages=(web-tree-sitter@0.25.10 tree-sitter-powershell@0.26.4)
+if [ "$(cat "$parser/installed.txt" 2>/dev/null)" != "${parser_packages[*]}" ]; then
+  echo "setup: installing ${parser_packages[*]} into $parser" >&2
+  mkdir -p "$inputs"
+  staging=$(mktemp -d "$inputs/powershell-parser.XXXXXX")
+  if ! npm install --prefix "$staging" --ignore-scripts --no-audit --no-fund --loglevel=error \
+    "${parser_packages[@]}" >/dev/null; then
+    rm -rf "$staging"
+    echo "setup: could not install ${parser_packages[*]}" >&2
+    exit 1
+  fi
+  chmod 755 "$staging"
+  printf '%s' "${parser_packages[*]}" >"$staging/installed.txt"
+  rm -rf "$parser"
+  mv "$staging" "$parser"
 fi

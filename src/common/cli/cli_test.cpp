@@ -273,6 +273,16 @@ TEST(CliEval, CommandRunsWithItsOptionsInEveryForm) {
   r = run(example(need, std::nullopt), {"need", "--prefix", "inst"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(need.prefix, "inst");
+
+  // "--opt=" gives the empty text, never the next word.
+  Seen empty;
+  r = run(example(empty, std::nullopt), {"run", "--item=", "--item", "", "tgt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(empty.items, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(empty.target, "tgt");
+  r = run(example(need, std::nullopt), {"need", "--prefix="});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(need.prefix, "");
 }
 
 TEST(CliEval, TermsAreEvaluatedInOrderAndStopAtTheFirstBadValue) {

@@ -132,15 +132,17 @@ std::string translate(const CLI::ParseError& e, const CLI::App& app,
 // itself an option; here, as the user would expect, "--prefix --other" is
 // a missing value, and a value that starts with "-" is written
 // "--prefix=-x". Gives the name of the first option left without a value.
+const Arg* find_option(const Arg_list& args, std::string_view name) {
+  for (const Arg_ptr& a : args)
+    if (a->kind != Arg_kind::positional &&
+        std::find(a->info.names.begin(), a->info.names.end(), name) != a->info.names.end())
+      return a.get();
+  return nullptr;
+}
+
 std::optional<std::string> option_missing_value(const Arg_list& args,
                                                 const std::vector<std::string>& words) {
-  auto find = [&](std::string_view name) -> const Arg* {
-    for (const Arg_ptr& a : args)
-      if (a->kind != Arg_kind::positional &&
-          std::find(a->info.names.begin(), a->info.names.end(), name) != a->info.names.end())
-        return a.get();
-    return nullptr;
-  };
+  auto find = [&](std::string_view name) { return find_option(args, name); };
   auto takes_next = [](const Arg* a) {
     return a && a->kind == Arg_kind::option && !a->optional_value;
   };
@@ -170,6 +172,28 @@ std::optional<std::string> option_missing_value(const Arg_list& args,
     return display_name(*needs);
   }
   return std::nullopt;
+}
+
+// CLI11 reads "--opt=" as "--opt" and takes the next word as its value;
+// here the empty text after "=" is the value, given to CLI11 as a word of
+// its own.
+std::vector<std::string> with_empty_values(const Arg_list& args,
+                                           const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  bool positional_only = false;
+  for (const std::string& w : words) {
+    positional_only = positional_only || w == "--";
+    if (!positional_only && w.starts_with("--") && w.find('=') == w.size() - 1) {
+      const Arg* a = find_option(args, std::string_view(w).substr(2, w.size() - 3));
+      if (a && a->kind == Arg_kind::option && !a->optional_value) {
+        out.push_back(w.substr(0, w.size() - 1));
+        out.emplace_back();
+        continue;
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
 }
 
 struct Parsed {
@@ -215,7 +239,8 @@ std::expected<Parsed, std::string> read_args(const Arg_list& args,
 
   if (auto name = option_missing_value(args, words))
     return std::unexpected("option '" + *name + "' needs an argument");
-  std::vector<std::string> reversed(words.rbegin(), words.rend());
+  const std::vector<std::string> split = with_empty_values(args, words);
+  std::vector<std::string> reversed(split.rbegin(), split.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {

@@ -18,6 +18,10 @@ base::Result<bool> is_directory(std::string_view path);
 // True for a symbolic link (Windows: a reparse point), which is not followed.
 base::Result<bool> is_symlink(std::string_view path);
 
+// The absolute path of what `path` leads to, every symbolic link (Windows:
+// reparse point) on the way resolved; an error when nothing is there.
+base::Result<std::string> real_path(std::string_view path);
+
 base::Result<std::string> read(std::string_view path);
 
 // Writes through a temporary file beside the target, then renames it over

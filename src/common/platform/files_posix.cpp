@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/base/path.hpp"
@@ -117,6 +118,15 @@ base::Result<bool> is_symlink(std::string_view path) {
   struct stat st;
   bool found = VELQ_TRY(stat_path(path, false, st));
   return found && S_ISLNK(st.st_mode);
+}
+
+base::Result<std::string> real_path(std::string_view path) {
+  auto p = VELQ_TRY(checked(path));
+  char* resolved = ::realpath(p.c_str(), nullptr);
+  if (resolved == nullptr) return sys_error("cannot resolve", path, errno);
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
 }
 
 base::Result<std::string> read(std::string_view path) {

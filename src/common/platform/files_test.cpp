@@ -131,6 +131,19 @@ TEST_F(Files, MakeDirsAndRemoveTree) {
   EXPECT_TRUE(files::remove_file(at("never-existed")));
 }
 
+TEST_F(Files, RealPathIsAbsoluteAndNamesWhatExists) {
+  ASSERT_TRUE(files::make_dirs(at("d")));
+  put(at("d/f"), "x");
+  const auto real = files::real_path(at("d/./f"));
+  ASSERT_TRUE(real) << real.error().message;
+  EXPECT_TRUE(base::path::is_absolute(*real)) << *real;
+  EXPECT_EQ(base::path::basename(*real), "f");
+  EXPECT_EQ(files::read(*real).value_or(""), "x");
+  const auto missing = files::real_path(at("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find(at("missing")), std::string::npos);
+}
+
 TEST_F(Files, RenameAndCurrentDir) {
   put(at("f"), "content");
   ASSERT_TRUE(files::rename(at("f"), at("g")));
@@ -237,6 +250,18 @@ TEST_F(FilesPosix, KindTests) {
     EXPECT_EQ(files::is_directory(at(c.rel)), base::Result<bool>(c.directory));
     EXPECT_EQ(files::is_symlink(at(c.rel)), base::Result<bool>(c.symlink));
   }
+}
+
+TEST_F(FilesPosix, RealPathResolvesLinks) {
+  ASSERT_TRUE(files::make_dirs(at("dir")));
+  put(at("dir/f"), "x");
+  ASSERT_EQ(::symlink("dir", at("link-dir").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", at("dangling").c_str()), 0);
+  const auto dir = files::real_path(at("dir"));
+  ASSERT_TRUE(dir) << dir.error().message;
+  EXPECT_EQ(files::real_path(at("link-dir")), dir);
+  EXPECT_EQ(files::real_path(at("link-dir/../link-dir/f")), base::Result<std::string>(*dir + "/f"));
+  EXPECT_FALSE(files::real_path(at("dangling")));
 }
 
 TEST_F(FilesPosix, Permissions) {

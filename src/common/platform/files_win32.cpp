@@ -146,6 +146,27 @@ base::Result<bool> is_symlink(std::string_view path) {
   return attributes && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+base::Result<std::string> real_path(std::string_view path) {
+  auto wide = VELQ_TRY(win32::wide_path(path));
+  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sys_error("cannot resolve", path);
+  const auto full = win32::sized_text([h](wchar_t* buffer, DWORD size) {
+    return GetFinalPathNameByHandleW(h, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  const DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!full) return sys_error("cannot resolve", path, code);
+  // The system's answer carries the long-path prefix: "\\?\C:\..." or
+  // "\\?\UNC\server\share\...".
+  std::string result = win32::to_utf8(*full);
+  if (result.starts_with("\\\\?\\UNC\\"))
+    result = "\\\\" + result.substr(8);
+  else if (result.starts_with("\\\\?\\"))
+    result = result.substr(4);
+  return result;
+}
+
 base::Result<std::string> read(std::string_view path) {
   auto wide = VELQ_TRY(win32::wide_path(path));
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
