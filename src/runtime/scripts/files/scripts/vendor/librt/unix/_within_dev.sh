@@ -72,7 +72,7 @@ PREHOOKS=$WORK/launch-prehooks.sh
 set -euf
 velq_prehook_unix_path() {
     if [ -x /usr/bin/cygpath ]; then
-        PATH=$(/usr/bin/cygpath --path "$PATH")
+        PATH=$(/usr/bin/cygpath -up "$PATH")
     fi
     case ":$PATH:" in
         *:/usr/bin:*) ;;
