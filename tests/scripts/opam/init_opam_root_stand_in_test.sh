@@ -44,6 +44,28 @@ check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--disable-san
 opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [git+https://github.com/velq/ombrix-opam-repository.git#2.1.1] [--yes] [--dont-select] [--rank=1]
 $(listing "$R")" "$(calls)" "opam calls"
 
+case_begin "the distribution repository carried in the scripts directory"
+init_root carried -a
+check_eq 107 "$r_status" "status without the repository"
+check_contains "$r_err" "FATAL: The scripts directory $VELQ carries no repository at vendor/ombrix-opam-repository" "message"
+mkdir -p "$VELQ/vendor/ombrix-opam-repository/packages"
+echo 'opam-version: "2.0"' >"$VELQ/vendor/ombrix-opam-repository/repo"
+COPY=$LOCALAPPDATA/Programs/VelQ/repos/2.1.1/ombrix-opam-repository
+init_root carried -a
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(calls)" "opam [repository] [--root] [$SCRATCH/carried] [add] [ombrix-2.1.1] [$COPY] [--yes] [--dont-select] [--rank=1]" "the copy added"
+check_file_eq "$COPY/repo" 'opam-version: "2.0"
+' "the copy"
+[ -e "$LOCALAPPDATA/Programs/VelQ/repos/2.1.1.complete" ] || harness_fail "no marker of the complete copy"
+# Made once: a later change of the carried repository is not copied again.
+echo changed >"$VELQ/vendor/ombrix-opam-repository/repo"
+rm -rf "$SCRATCH/carried"
+init_root carried -a
+check_eq 0 "$r_status" "status ($r_err)"
+check_file_eq "$COPY/repo" 'opam-version: "2.0"
+' "the copy kept"
+rm -rf "$VELQ/vendor/ombrix-opam-repository"
+
 case_begin "init fails, then is run once more re-initialising"
 first_init="opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
 sleep [10]
