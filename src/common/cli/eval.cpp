@@ -78,14 +78,13 @@ std::string quoted_list(const std::vector<std::string>& words, std::string_view 
   return out;
 }
 
-std::string command_alternatives(const Node& group) {
+std::vector<std::string> command_names(const Node& group) {
   std::vector<std::string> names;
   for (const auto& c : group.children) names.push_back(c->info.name);
-  if (names.size() == 1) return quoted_list(names, "");
-  std::vector<std::string> head(names.begin(), names.end() - 1);
-  return (names.size() == 2 ? "either " : "one of ") + quoted_list(head, ", ") + " or '" +
-         names.back() + "'";
+  return names;
 }
+
+std::string command_alternatives(const Node& group) { return choice_text(command_names(group)); }
 
 std::string cli11_names(const Arg& arg) {
   std::string out;
@@ -237,9 +236,11 @@ std::expected<Parsed, std::string> read_args(const Arg_list& args,
     options.emplace_back(arg, o);
   }
 
-  if (auto name = option_missing_value(args, words))
+  auto expanded = expand_long_options(args, words);
+  if (!expanded) return std::unexpected(std::move(expanded.error()));
+  if (auto name = option_missing_value(args, *expanded))
     return std::unexpected("option '" + *name + "' needs an argument");
-  const std::vector<std::string> split = with_empty_values(args, words);
+  const std::vector<std::string> split = with_empty_values(args, *expanded);
   std::vector<std::string> reversed(split.rbegin(), split.rend());
   try {
     app.parse(reversed);
@@ -277,15 +278,21 @@ Selection select(const std::shared_ptr<const Node>& root, const std::vector<std:
   std::size_t i = argv.empty() ? 0 : 1;
   const Node* node = root.get();
   while (node->is_group && i < argv.size() && !is_option_like(argv[i])) {
-    auto it = std::find_if(node->children.begin(), node->children.end(),
-                           [&](const auto& c) { return c->info.name == argv[i]; });
-    if (it == node->children.end()) {
-      std::string message = "unknown command '" + argv[i] + "'.";
-      if (!node->children.empty()) message += " Must be " + command_alternatives(*node) + ".";
+    const auto meant = names_meant(argv[i], command_names(*node));
+    if (meant.size() != 1) {
+      std::string message;
+      if (meant.empty()) {
+        message = "unknown command '" + argv[i] + "'.";
+        if (!node->children.empty()) message += " Must be " + command_alternatives(*node) + ".";
+      } else {
+        message = "command '" + argv[i] + "' ambiguous and could be " + choice_text(meant);
+      }
       print_usage_error(err_of(options), state->path, message);
       sel.done = Outcome::parse_error;
       return sel;
     }
+    auto it = std::find_if(node->children.begin(), node->children.end(),
+                           [&](const auto& c) { return c->info.name == meant.front(); });
     node = it->get();
     state->path.push_back(node);
     ++i;

@@ -1,6 +1,7 @@
 // Files and directories.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,14 @@ base::Result<bool> is_symlink(std::string_view path);
 base::Result<std::string> real_path(std::string_view path);
 
 base::Result<std::string> read(std::string_view path);
+// The whole content, or none when the file holds more than `max_bytes`
+// (of which no more than that is read).
+base::Result<std::optional<std::string>> read_at_most(std::string_view path, std::size_t max_bytes);
+namespace detail {
+// The content up to `limit` bytes and one more, so that the caller sees
+// whether there was more (each host's own).
+base::Result<std::string> read_up_to(std::string_view path, std::size_t limit);
+}  // namespace detail
 
 // Writes through a temporary file beside the target, then renames it over
 // the target; no temporary file is left, also on failure. `mode` is the

@@ -103,6 +103,32 @@ TEST_F(Files, ReadAndListReportTheFailingPath) {
   EXPECT_FALSE(files::read(dir_));
 }
 
+TEST_F(Files, ReadAtMostStopsAtTheBound) {
+  const std::string big(70000, 'x');  // more than one read's buffer
+  put(at("big"), big);
+  struct Case {
+    std::size_t max_bytes;
+    bool whole;
+  };
+  const Case cases[] = {{70000, true}, {1u << 20, true}, {69999, false}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_bytes);
+    auto r = files::read_at_most(at("big"), c.max_bytes);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->has_value(), c.whole);
+    if (c.whole) {
+      EXPECT_EQ(**r, big);
+    }
+  }
+  put(at("empty"), "");
+  auto empty = files::read_at_most(at("empty"), 0);
+  ASSERT_TRUE(empty && *empty);
+  EXPECT_EQ(**empty, "");
+  auto missing = files::read_at_most(at("missing"), 10);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find(at("missing")), std::string::npos);
+}
+
 TEST_F(Files, ListDirIsSortedBytewise) {
   for (const char* name : {"b", "C", "a.txt", "a", ".hidden", "_x"}) put(at(name), "");
   EXPECT_EQ(names_in(dir_), (Names{".hidden", "C", "_x", "a", "a.txt", "b"}));

@@ -167,7 +167,10 @@ base::Result<std::string> real_path(std::string_view path) {
   return result;
 }
 
-base::Result<std::string> read(std::string_view path) {
+// The mode has no Windows counterpart for a new file and is not used.
+namespace detail {
+
+base::Result<std::string> read_up_to(std::string_view path, std::size_t limit) {
   auto wide = VELQ_TRY(win32::wide_path(path));
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -175,9 +178,10 @@ base::Result<std::string> read(std::string_view path) {
   if (h == INVALID_HANDLE_VALUE) return sys_error("cannot read", path);
   std::string content;
   char buffer[65536];
-  for (;;) {
+  while (content.size() <= limit) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof(buffer), limit - content.size() + 1));
     DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof(buffer), &n, nullptr)) {
+    if (!ReadFile(h, buffer, want, &n, nullptr)) {
       const DWORD code = GetLastError();
       CloseHandle(h);
       return sys_error("cannot read", path, code);
@@ -189,7 +193,8 @@ base::Result<std::string> read(std::string_view path) {
   return content;
 }
 
-// The mode has no Windows counterpart for a new file and is not used.
+}  // namespace detail
+
 base::Result<void> write_atomic(std::string_view path, std::string_view content, unsigned) {
   auto target = VELQ_TRY(win32::wide_path(path));
   const std::string dir = base::path::parent(path, style);
