@@ -140,6 +140,18 @@ printf 'VELQ_FROM_FILE=yes\nexport VELQ_FROM_FILE\n' >"$SCRATCH/pre.sh"
 run_capture w "$TEST_SHELL" "$WITHIN_DEV" -p "$ABI" -0 "$SCRATCH/pre.sh" -1 "echo 'VELQ_FROM_OUTPUT=yes; export VELQ_FROM_OUTPUT'" -- \
     sh -c 'echo "$VELQ_FROM_FILE $VELQ_FROM_OUTPUT"'
 check_eq "yes yes" "$w_out" "what the prehooks export reaches the command"
+# The statements run in the shell that sourced the file: they see its
+# variables and functions, exported or not.
+printf 'velq_greeting=hello\nvelq_shout() { echo "$1!"; }\n' >"$SCRATCH/pre-local.sh"
+# shellcheck disable=SC2016 # expanded by the prehook shell
+run_capture w "$TEST_SHELL" "$WITHIN_DEV" -p "$ABI" -0 "$SCRATCH/pre-local.sh" \
+    -1 'echo "VELQ_SEEN=\"$(velq_shout "$velq_greeting")\"; export VELQ_SEEN"' -- sh -c 'echo "$VELQ_SEEN"'
+check_eq 0 "$w_status" "status ($w_err)"
+check_eq "hello!" "$w_out" "the statements see what the file set"
+# A failing statement stops the statements that follow it.
+run_capture w "$TEST_SHELL" "$WITHIN_DEV" -p "$ABI" -1 "false; echo 'touch $SCRATCH/after-failure'" -- true
+check_eq 107 "$w_status" "a failing statement"
+check_missing "$SCRATCH/after-failure" "nothing after the failing statement"
 # With the compiler environment, unless the switch is wrapped by with-velq.
 mkdir -p "$SCRATCH/wrapped/.velq/opam-cache"
 touch "$SCRATCH/wrapped/.velq/opam-cache/wrap-commands.2.1.1"

@@ -88,13 +88,13 @@ EOF
     fi
     if [ -n "$PREHOOK_DOUBLE" ]; then
         printf '%s' "$PREHOOK_DOUBLE" >"$WORK/prehook.statements.sh"
-        printf 'velq_prehook_status=0\n'
-        common_tool_single_quote "$VELQ_POSIX_SHELL"
-        printf ' -euf '
+        # A subshell of its own that stops at the first failing statement:
+        # outside a condition, so that errexit holds inside it.
+        printf 'set +e\n(\n    set -e\n    . '
         common_tool_single_quote "$WORK/prehook.statements.sh"
-        printf ' >'
+        printf '\n) >'
         common_tool_single_quote "$WORK/prehook.eval"
-        printf ' || velq_prehook_status=$?\n'
+        printf '\n%s\n' 'velq_prehook_status=$?' 'set -e'
         printf '%s\n' 'if [ "$velq_prehook_status" -ne 0 ]; then'
         printf '    printf '"'"'FATAL: The following prehook failed:\\n>>>\\n'"'"' >&2\n'
         printf '    cat '
