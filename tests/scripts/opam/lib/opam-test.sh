@@ -13,17 +13,9 @@
 #   REAL_OPAM                  Debian's opam, or empty
 #   ABI                        the build machine's ABI name
 
-# The real shell function library once the tree carries it; until then a
-# stand-in of the functions the opam scripts call.
-OPAM_TEST_LIBRARY=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
-if [ ! -f "$OPAM_TEST_LIBRARY" ]; then
-    OPAM_TEST_LIBRARY=$VELQ_SOURCE_DIR/tests/scripts/opam/lib/crossplatform-functions.stand-in.sh
-fi
-
 make_velqdir() {
     mkdir -p "$1"
     cp -R "$SCRIPTS_TREE/." "$1/"
-    cp "$OPAM_TEST_LIBRARY" "$1/vendor/librt/unix/crossplatform-functions.sh"
     printf 'velq_root_version=%s' "$2" >"$1/.velqroot"
 }
 
