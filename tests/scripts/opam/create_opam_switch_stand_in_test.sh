@@ -37,10 +37,11 @@ check_refusals "$CREATE_OPAM_SWITCH" \
     "-p dev|0|Usage:" \
     "-h|0|Usage:" \
     "-p $ABI -t $SCRATCH/p -r $R -o $STAND_IN_OPAM|1|FATAL: Missing -b BUILDTYPE. Required except when -v OCAMLHOME is specified and contains bin/ocaml or usr/bin/ocaml" \
-    "-p $ABI -t $SCRATCH/p -b Release -e =value|1|FATAL: The environment setting =value does not have the form NAME=VALUE" \
-    "-p $ABI -t $SCRATCH/p -b Release -e NOVALUE|1|FATAL: The environment setting NOVALUE does not have the form NAME=VALUE" \
-    "-p $ABI -t $SCRATCH/p -b Release -e ../X=1|1|FATAL: The environment setting ../X=1 does not have the form NAME=VALUE" \
-    "-p $ABI -t $SCRATCH/p -b Release -f a/b=1|1|FATAL: The variable setting a/b=1 does not have the form NAME=VALUE" \
+    "-p $ABI -t $SCRATCH/p -b Release -e =value|1|FATAL: The environment setting =value does not have the form NAME=VALUE with a name made of letters, digits and _" \
+    "-p $ABI -t $SCRATCH/p -b Release -e NOVALUE|1|FATAL: The environment setting NOVALUE does not have the form NAME=VALUE with a name made of letters, digits and _" \
+    "-p $ABI -t $SCRATCH/p -b Release -e ../X=1|1|FATAL: The environment setting ../X=1 does not have the form NAME=VALUE with a name made of letters, digits and _" \
+    "-p $ABI -t $SCRATCH/p -b Release -f a/b=1|1|FATAL: The variable setting a/b=1 does not have the form NAME=VALUE with a name made of letters, digits, _ and -, beginning with a letter" \
+    "-p $ABI -t $SCRATCH/p -b Release -f =1|1|FATAL: The variable setting =1 does not have the form NAME=VALUE with a name made of letters, digits, _ and -, beginning with a letter" \
     "-p $ABI -t $SCRATCH/p -b Release -R nameonly|1|FATAL: The extra repository nameonly does not have the form NAME=EXTRAREPO" \
     "-p $ABI -r $R -o $STAND_IN_OPAM -b Release -n ../../escape|71|FATAL: The global opam switch name ../../escape must be a single directory name"
 check_missing "$SCRATCH/p" "no switch directory made"

@@ -160,12 +160,14 @@ settings_check() {
         if [ "$settings_check_KIND" = environment ]; then
             settings_check_NAME=${settings_check_NAME%+}
             settings_check_PATTERN='[A-Za-z_][A-Za-z0-9_]*'
+            settings_check_NAMES='letters, digits and _'
         else
             settings_check_PATTERN='[A-Za-z][A-Za-z0-9_-]*'
+            settings_check_NAMES='letters, digits, _ and -, beginning with a letter'
         fi
         if [ "$settings_check_NAME" = "$settings_check_SETTING" ] ||
             ! printf '%s\n' "$settings_check_NAME" | grep -qx "$settings_check_PATTERN"; then
-            printf 'FATAL: The %s setting %s does not have the form NAME=VALUE with a name made of letters, digits and _\n' "$settings_check_KIND" "$settings_check_SETTING" >&2
+            printf 'FATAL: The %s setting %s does not have the form NAME=VALUE with a name made of %s\n' "$settings_check_KIND" "$settings_check_SETTING" "$settings_check_NAMES" >&2
             usage
             exit 1
         fi
