@@ -1,7 +1,5 @@
 #include "runtime/lib/init_system.hpp"
 
-#include <fmt/format.h>
-
 #include "common/base/ocaml_escape.hpp"
 #include "common/base/strings.hpp"
 #include "common/log/log.hpp"
@@ -10,7 +8,6 @@
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/termination.hpp"
-#include "runtime/lib/velq_config.hpp"
 
 namespace init_system {
 namespace {
@@ -99,12 +96,6 @@ Result<std::string> compiler_commit_of(std::string_view version) {
   for (const auto& pin : compiler_pins)
     if (pin.version == version) return std::string(pin.commit);
   return base::failf("Only 4.12.1, 4.14.0 and 4.14.2 are supported VelQ versions, not {}", version);
-}
-
-std::string opam_repository_url() {
-  return fmt::format("git+https://{}/ocaml/opam-repository.git#{}",
-                     velq_config::ocaml_opam_repository_host,
-                     velq_config::ocaml_opam_repository_gitref);
 }
 
 Unsandboxed remove_sandbox_wrappers(std::string_view config_text) {
