@@ -53,9 +53,10 @@ function(velq_library name)
   target_link_libraries(${name} PUBLIC velq_options ${ARG_LIBS})
 endfunction()
 
-# velq_program(name OUTPUT_NAME out SOURCES ... [LIBS ...]): a program.
+# velq_program(name [NO_INSTALL] OUTPUT_NAME out SOURCES ... [LIBS ...]): a
+# program, installed unless it is a test build (NO_INSTALL).
 function(velq_program name)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS})
   target_link_options(${name} PRIVATE ${VELQ_EXE_LINK_OPTIONS})
@@ -63,7 +64,9 @@ function(velq_program name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
-  velq_install_program(${name})
+  if(NOT ARG_NO_INSTALL)
+    velq_install_program(${name})
+  endif()
 endfunction()
 
 # Installed programs carry no debugging information: a program with it is
