@@ -17,6 +17,10 @@ packages=(
   opam
   # benchmarks
   hyperfine
+  # fuzzing (scripts/fuzz.sh): clang 16 builds the code (older clang cannot
+  # read libstdc++'s <expected>), its compiler-rt holds libFuzzer and the
+  # sanitizers
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()
