@@ -55,3 +55,13 @@ function(velq_gtest name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 endfunction()
+
+# Where scripts/setup.sh keeps the test inputs it fetches from the npm
+# registry (OCaml's source releases), outside the repository. Tests that
+# need them skip when they are absent.
+if(DEFINED ENV{VELQ_TEST_INPUTS})
+  set(velq_test_inputs_default $ENV{VELQ_TEST_INPUTS})
+else()
+  set(velq_test_inputs_default $ENV{HOME}/.cache/velq-test-inputs)
+endif()
+set(VELQ_TEST_INPUTS ${velq_test_inputs_default} CACHE PATH "Test inputs fetched by scripts/setup.sh")

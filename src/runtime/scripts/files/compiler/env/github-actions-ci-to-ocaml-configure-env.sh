@@ -1,4 +1,6 @@
 #!/bin/sh
+# The variables it sets are the description that autodetect_compiler writes.
+# shellcheck disable=SC2034
 # Configure-environment adapter for CI machines that carry the Android NDK
 # (ANDROID_NDK_LATEST_HOME): sourced by autodetect_compiler
 # ("--post-transform"), it sets the NDK's clang toolchain for the Android

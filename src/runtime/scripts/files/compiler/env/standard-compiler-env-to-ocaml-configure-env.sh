@@ -1,4 +1,6 @@
 #!/bin/sh
+# The variables it sets are the description that autodetect_compiler writes.
+# shellcheck disable=SC2034
 # Configure-environment adapter: sourced by autodetect_compiler
 # ("--post-transform") after it has detected the standard compiler variables
 # (CC, CFLAGS, AS, ASFLAGS, LD, LDFLAGS, ...) for VELQ_TARGET_ABI, it turns
@@ -13,7 +15,7 @@
 # slashes, where cygpath exists; the path itself elsewhere.
 dos83_forward() {
     if [ -x /usr/bin/cygpath ] && [ -n "$1" ]; then
-        /usr/bin/cygpath -ad "$1" | /usr/bin/tr '\\' /
+        /usr/bin/cygpath -am "$(/usr/bin/cygpath -ad "$1")"
     else
         printf '%s' "$1"
     fi
@@ -72,7 +74,7 @@ compiler_family() {
         GNU) printf gcc; return ;;
         Clang | AppleClang) printf clang; return ;;
     esac
-    case $(basename "${CC:-}" | tr 'A-Z' 'a-z') in
+    case $(basename "${CC:-}" | tr '[:upper:]' '[:lower:]') in
         cl | cl.exe | cl\ *) printf msvc ;;
         *clang*) printf clang ;;
         *gcc* | cc) printf gcc ;;
@@ -115,7 +117,7 @@ fi
 
 # ---- Assembler and preprocessed assembler
 ASPP=
-case $(basename "${AS%% *}" | tr 'A-Z' 'a-z') in
+case $(basename "${AS%% *}" | tr '[:upper:]' '[:lower:]') in
     ml.exe | ml)
         AS="$AS${ASFLAGS:+ $ASFLAGS} -coff -Cp -c -Fo"
         ASPP=$AS ;;

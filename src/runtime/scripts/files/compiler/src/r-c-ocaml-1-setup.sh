@@ -219,7 +219,14 @@ get_source_from_dir() {
     if [ ! -e "$get_source_from_dir_DIR/.git" ]; then
         log_trace velq_git -C "$get_source_from_dir_DIR" init -q -b master
         log_trace velq_git -C "$get_source_from_dir_DIR" add -A
-        log_trace velq_git -C "$get_source_from_dir_DIR" commit -q -m "OCaml source tree"
+        # With the patches' author and date, the same tree is the same commit
+        (
+            GIT_AUTHOR_DATE=$VELQ_PATCH_DATE
+            GIT_COMMITTER_DATE=$VELQ_PATCH_DATE
+            export GIT_AUTHOR_DATE GIT_COMMITTER_DATE
+            log_trace velq_git -C "$get_source_from_dir_DIR" -c user.name="$VELQ_PATCH_AUTHOR_NAME" \
+                -c user.email="$VELQ_PATCH_AUTHOR_EMAIL" commit -q -m "OCaml source tree"
+        )
         log_trace velq_git -C "$get_source_from_dir_DIR" tag "$SRCTREE_TAG"
     fi
     if velq_git -C "$get_source_from_dir_DIR" rev-parse -q --verify "refs/tags/$SRCTREE_TAG" >/dev/null; then
@@ -276,8 +283,8 @@ $(list_patches "$VELQDIR/vendor/velq-compiler/src/p" flexdll "$apply_patches_KIN
     fi
     for apply_patches_P in $apply_patches_LIST; do
         case $(basename "$apply_patches_P") in
-            flexdll-*) apply_patch "$apply_patches_DIR/flexdll" "$apply_patches_P" flexdll "$apply_patches_KIND" ;;
-            *) apply_patch "$apply_patches_DIR" "$apply_patches_P" ocaml "$apply_patches_KIND" ;;
+            flexdll-*) apply_patch "$apply_patches_DIR/flexdll" "$apply_patches_P" ;;
+            *) apply_patch "$apply_patches_DIR" "$apply_patches_P" ;;
         esac
         CONSIDERED_PATCHES="$CONSIDERED_PATCHES $(basename "$apply_patches_P")"
     done

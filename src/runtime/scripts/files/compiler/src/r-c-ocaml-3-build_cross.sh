@@ -26,8 +26,6 @@ CROSS_SUBDIR=opt/mlcross
 TARGETABIS=
 FLEXLINKFLAGS=
 CONFIGUREARGS=
-# shellcheck disable=SC2034 # accepted for symmetry with the host build
-MSVS_PREFERENCE=
 while getopts ":s:d:t:e:f:p:g:a:b:l:n:h" opt; do
     case $opt in
         h) usage; exit 0 ;;
@@ -39,7 +37,7 @@ while getopts ":s:d:t:e:f:p:g:a:b:l:n:h" opt; do
         p) HOST_SUBDIR=$OPTARG ;;
         g) CROSS_SUBDIR=$OPTARG ;;
         a) TARGETABIS=$OPTARG ;;
-        b) MSVS_PREFERENCE=$OPTARG ;;
+        b) ;; # the Visual Studio preference is the host build's
         l) FLEXLINKFLAGS=$OPTARG ;;
         n) CONFIGUREARGS="${CONFIGUREARGS:+$CONFIGUREARGS }$OPTARG" ;;
         :) printf 'Option -%s requires an argument\n' "$OPTARG" >&2; usage; exit 1 ;;

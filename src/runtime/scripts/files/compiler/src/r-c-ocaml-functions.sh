@@ -64,14 +64,14 @@ ocaml_version_stems() {
         *) printf 'FATAL: Unsupported stemming case 1 for version %s\n' "$ocaml_version_stems_V" >&2; exit 123 ;;
     esac
     case $ocaml_version_stems_BASE in
-        4.11.*) OCAML_STEM_2=4_11 ;;
-        4.12.*) OCAML_STEM_2=4_12 ;;
-        4.13.*) OCAML_STEM_2=4_13 ;;
-        4.14.*) OCAML_STEM_2=4_14 ;;
-        5.0.* | 5.00.*) OCAML_STEM_2=5_00 ;;
-        5.01.*) OCAML_STEM_2=5_01 ;;
-        5.1.*) OCAML_STEM_2=5_1 ;;
-        5.2.*) OCAML_STEM_2=5_2 ;;
+        4.11 | 4.11.*) OCAML_STEM_2=4_11 ;;
+        4.12 | 4.12.*) OCAML_STEM_2=4_12 ;;
+        4.13 | 4.13.*) OCAML_STEM_2=4_13 ;;
+        4.14 | 4.14.*) OCAML_STEM_2=4_14 ;;
+        5.0 | 5.0.* | 5.00 | 5.00.*) OCAML_STEM_2=5_00 ;;
+        5.01 | 5.01.*) OCAML_STEM_2=5_01 ;;
+        5.1 | 5.1.*) OCAML_STEM_2=5_1 ;;
+        5.2 | 5.2.*) OCAML_STEM_2=5_2 ;;
         *) printf 'FATAL: Unsupported stemming case 2 for version %s\n' "$ocaml_version_stems_V" >&2; exit 123 ;;
     esac
     # The patch level: every MAJOR.MINOR.PATCH of the minors above has one,
@@ -125,17 +125,21 @@ list_patches() {
     done
 }
 
-# apply_patch SRCDIR PATCHFILE CATEGORY KIND: commits the patch onto the
-# source tree with a fixed author, subject and date.
+# apply_patch SRCDIR PATCHFILE: commits the patch onto the source tree
+# with a fixed author, subject and date. The subject names the patch's
+# category and kind, taken from its name (<category>-<kind>-<stem>-...).
 apply_patch() {
     apply_patch_SRC=$1
     apply_patch_FILE=$2
     apply_patch_NAME=$(basename "$apply_patch_FILE")
+    apply_patch_CAT=${apply_patch_NAME%%-*}
+    apply_patch_KIND=${apply_patch_NAME#*-}
+    apply_patch_KIND=${apply_patch_KIND%%-*}
     apply_patch_MAIL="$WORK/$apply_patch_NAME.mail"
     {
         printf 'From: %s <%s>\n' "$VELQ_PATCH_AUTHOR_NAME" "$VELQ_PATCH_AUTHOR_EMAIL"
         printf 'Date: %s\n' "$VELQ_PATCH_DATE"
-        printf 'Subject: Ombrix %s %s patch %s\n' "$3" "$4" "$apply_patch_NAME"
+        printf 'Subject: Ombrix %s %s patch %s\n' "$apply_patch_CAT" "$apply_patch_KIND" "$apply_patch_NAME"
         printf '\nReproducible patch\n---\n'
         cat "$apply_patch_FILE"
     } >"$apply_patch_MAIL"
