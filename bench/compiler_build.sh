@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Wall time of the real host build of the system compiler: the compiler
+# build entry script (install-ocaml-compiler.sh) building OCaml 4.14.1 (the
+# npm source release fetched by scripts/setup.sh, as a commit of a local git
+# repository) into a throw-away installation home, with every configure
+# option of the system's own build. Prints the CPU count and the times.
+#
+# Usage: bench/compiler_build.sh   (run scripts/setup.sh first)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+inputs=${VELQ_TEST_INPUTS:-$HOME/.cache/velq-test-inputs}
+tgz=$inputs/npm/ocaml-4.14.1000.tgz
+[ -f "$tgz" ] || { echo "no $tgz: run scripts/setup.sh" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velq-bench-compiler.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The scripts directory as the programs extract it; the shell function
+# library comes from the scripts tree, or from the tests' stand-in while
+# the tree does not carry it yet.
+velqdir=$work/velq
+mkdir -p "$velqdir/vendor/velq-compiler"
+cp -R "$root/src/runtime/scripts/files/scripts/." "$velqdir/"
+cp -R "$root/src/runtime/scripts/files/compiler/." "$velqdir/vendor/velq-compiler/"
+for f in crossplatform-functions.sh _common_tool.sh; do
+  if [ ! -e "$velqdir/vendor/librt/unix/$f" ]; then
+    mkdir -p "$velqdir/vendor/librt/unix"
+    cp "$root/tests/scripts/compiler/stand-in-lib/vendor/librt/unix/$f" "$velqdir/vendor/librt/unix/$f"
+    echo "note: $f is the tests' stand-in" >&2
+  fi
+done
+printf 'velq_root_version=2.1.1' >"$velqdir/.velqroot"
+
+origin=$work/origin
+mkdir -p "$origin"
+tar -xzf "$tgz" -C "$origin" --strip-components=1
+git -C "$origin" init -q
+git -C "$origin" add -A
+git -C "$origin" -c user.name=bench -c user.email=bench@bench.invalid commit -q -m source
+commit=$(git -C "$origin" rev-parse HEAD)
+
+export VELQ_OCAML_GIT_URL=$origin
+echo "CPUs: $(getconf _NPROCESSORS_ONLN); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+start=$(date +%s.%N)
+/usr/bin/time -f 'user %U s, system %S s, CPU %P' \
+  sh "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$commit" linux_x86_64 "$work/home" >"$work/build.log" 2>&1 ||
+  { tail -n 40 "$work/build.log"; exit 1; }
+end=$(date +%s.%N)
+tail -n 1 "$work/build.log"
+printf 'wall: %.1f s\n' "$(echo "$end - $start" | bc)"
+"$work/home/bin/ocamlopt" -version
