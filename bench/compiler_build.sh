@@ -48,5 +48,5 @@ start=$(date +%s.%N)
   { tail -n 40 "$work/build.log"; exit 1; }
 end=$(date +%s.%N)
 tail -n 1 "$work/build.log"
-printf 'wall: %.1f s\n' "$(echo "$end - $start" | bc)"
+awk -v s="$start" -v e="$end" 'BEGIN { printf "wall: %.1f s\n", e - s }'
 "$work/home/bin/ocamlopt" -version
