@@ -173,10 +173,20 @@ if is_arg_windows_platform "$HOSTABI"; then
         printf 'exec "$@" IFLEXDIR=-I../flexdll\n'
     } >"$MAKE_LAUNCHER"
     chmod +x "$MAKE_LAUNCHER"
-    PATH="$MSVS_PATH:$VELQ_SYSTEM_PATH" LIB="$MSVS_LIB${LIB:-}" INCLUDE="$MSVS_INC${INCLUDE:-}" \
-        MSYS2_ARG_CONV_EXCL='*' DEP_CC=false TMP="$WORK" OCAML_TOPLEVEL_PATH='' OCAMLLIB='' \
+    autodetect_system_path
+    (
+        PATH="$MSVS_PATH:$VELQ_SYSTEM_PATH"
+        LIB="$MSVS_LIB${LIB:-}"
+        INCLUDE="$MSVS_INC${INCLUDE:-}"
+        MSYS2_ARG_CONV_EXCL='*'
+        DEP_CC=false
+        TMP=$WORK
+        OCAML_TOPLEVEL_PATH=
+        OCAMLLIB=
+        export PATH LIB INCLUDE MSYS2_ARG_CONV_EXCL DEP_CC TMP OCAML_TOPLEVEL_PATH OCAMLLIB
         configure_or_fail "$LAUNCHER" --prefix "$_prefix" --build="$_build_triplet" \
-        --host="${OCAML_HOST_TRIPLET:-$_build_triplet}" --disable-stdlib-manpages "$@"
+            --host="${OCAML_HOST_TRIPLET:-$_build_triplet}" --disable-stdlib-manpages "$@"
+    )
 else
     _triplet=$(ocaml_host_triplet_for "$HOSTABI")
     [ -z "${VELQ_TARGET_SYSROOT:-}" ] || set -- "$@" --with-sysroot="$VELQ_TARGET_SYSROOT"
