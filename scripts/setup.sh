@@ -12,6 +12,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
   # real programs the tests run
   ocaml-nox dash git shellcheck inotify-tools
+  # the real opam the opam root and switch scripts are tested against
+  opam
   # benchmarks
   hyperfine
 )
