@@ -16,21 +16,13 @@ tgz=$inputs/npm/ocaml-4.14.1000.tgz
 work=$(mktemp -d "${TMPDIR:-/tmp}/velq-bench-compiler.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The scripts directory as the programs extract it; the shell function
-# library comes from the scripts tree, or from the tests' stand-in while
-# the tree does not carry it yet.
+# The scripts directory as the programs extract it
 velqdir=$work/velq
 mkdir -p "$velqdir/vendor/velq-compiler"
 cp -R "$root/src/runtime/scripts/files/scripts/." "$velqdir/"
 cp -R "$root/src/runtime/scripts/files/compiler/." "$velqdir/vendor/velq-compiler/"
-for f in crossplatform-functions.sh _common_tool.sh; do
-  if [ ! -e "$velqdir/vendor/librt/unix/$f" ]; then
-    mkdir -p "$velqdir/vendor/librt/unix"
-    cp "$root/tests/scripts/compiler/stand-in-lib/vendor/librt/unix/$f" "$velqdir/vendor/librt/unix/$f"
-    echo "note: $f is the tests' stand-in" >&2
-  fi
-done
 printf 'velq_root_version=2.1.1' >"$velqdir/.velqroot"
+chmod -R u+x "$velqdir"
 
 origin=$work/origin
 mkdir -p "$origin"

@@ -1,16 +1,13 @@
 # Shared by the compiler build tests (bash), sourced after the harness.
 #   make_velqdir DIR      an extracted-scripts directory: the scripts tree,
 #                         the compiler tree at vendor/velq-compiler and
-#                         .velqroot. The shell function library comes from
-#                         the scripts tree; while it is not there yet, from
-#                         the minimal stand-in beside this file.
+#                         .velqroot, as the programs extract them.
 #   npm_source VER DIR    unpacks OCaml's npm source release VER into DIR,
 #                         or skips the driver when the set-up script has not
 #                         fetched it.
 #   make_origin SRC DIR   a git repository at DIR holding SRC as one commit
 #                         tagged "origin-commit"; prints the commit.
 
-COMPILER_TESTS=$VELQ_SOURCE_DIR/tests/scripts/compiler
 # CTest passes VELQ_TEST_INPUTS, where scripts/setup.sh keeps the npm
 # packages (outside the repository).
 : "${VELQ_TEST_INPUTS:?run the drivers through CTest}"
@@ -20,13 +17,6 @@ make_velqdir() {
   mkdir -p "$dir/vendor/velq-compiler"
   cp -R "$SCRIPTS_TREE/." "$dir/"
   cp -R "$COMPILER_TREE/." "$dir/vendor/velq-compiler/"
-  local f
-  for f in crossplatform-functions.sh _common_tool.sh; do
-    if [ ! -e "$dir/vendor/librt/unix/$f" ]; then
-      mkdir -p "$dir/vendor/librt/unix"
-      cp "$COMPILER_TESTS/stand-in-lib/vendor/librt/unix/$f" "$dir/vendor/librt/unix/$f"
-    fi
-  done
   printf 'velq_root_version=2.1.1' >"$dir/.velqroot"
   chmod -R u+x "$dir"
 }
