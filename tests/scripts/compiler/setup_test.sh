@@ -61,7 +61,7 @@ while IFS='|' read -r name source target status message; do
 done <<TABLE
 not an OCaml tree|$SCRATCH/not-ocaml|$SCRATCH/t1|107|is not an OCaml source tree
 version outside the stems|$SCRATCH/old|$SCRATCH/t2|123|FATAL: Unsupported stemming case 1 for version 3.12.1
-patch that does not apply|$SCRATCH/unpatchable|$SCRATCH/t3|128|FATAL: Command failed with exit code 128: velq_git -C $SCRATCH/t3/src/ocaml am
+patch that does not apply|$SCRATCH/unpatchable|$SCRATCH/t3|128|FATAL: Command failed with exit code 128: git -C $SCRATCH/t3/src/ocaml am
 home that cannot be made|$SCRATCH/not-ocaml|$SCRATCH/file/plain/home|1|
 TABLE
 case_begin "bad input: scripts directory"

@@ -171,33 +171,33 @@ get_source_from_commit() {
     install -d "$get_source_from_commit_DIR"
     abort_interrupted_am "$get_source_from_commit_DIR"
     if [ ! -e "$get_source_from_commit_DIR/Makefile" ] || [ ! -e "$get_source_from_commit_DIR/.git" ] ||
-        ! velq_git -C "$get_source_from_commit_DIR" fsck --strict --no-dangling --no-progress >/dev/null 2>&1; then
+        ! git -C "$get_source_from_commit_DIR" fsck --strict --no-dangling --no-progress >/dev/null 2>&1; then
         # Start over
         rm -rf "$get_source_from_commit_DIR/.git"
-        log_trace velq_git -C "$get_source_from_commit_DIR" init -q -b master
-        log_trace velq_git -C "$get_source_from_commit_DIR" remote add origin "$VELQ_OCAML_GIT_URL"
-        log_trace velq_git -C "$get_source_from_commit_DIR" fetch --depth 1 origin "$get_source_from_commit_COMMIT"
-        log_trace velq_git -C "$get_source_from_commit_DIR" reset --hard FETCH_HEAD
+        log_trace git -C "$get_source_from_commit_DIR" init -q -b master
+        log_trace git -C "$get_source_from_commit_DIR" remote add origin "$VELQ_OCAML_GIT_URL"
+        log_trace git -C "$get_source_from_commit_DIR" fetch --depth 1 origin "$get_source_from_commit_COMMIT"
+        log_trace git -C "$get_source_from_commit_DIR" reset --hard FETCH_HEAD
     else
-        if [ -n "$(velq_git -C "$get_source_from_commit_DIR" status --porcelain --untracked-files=no)" ]; then
-            log_trace velq_git -C "$get_source_from_commit_DIR" stash
+        if [ -n "$(git -C "$get_source_from_commit_DIR" status --porcelain --untracked-files=no)" ]; then
+            log_trace git -C "$get_source_from_commit_DIR" stash
         fi
-        get_source_from_commit_HEAD=$(velq_git -C "$get_source_from_commit_DIR" rev-parse HEAD)
+        get_source_from_commit_HEAD=$(git -C "$get_source_from_commit_DIR" rev-parse HEAD)
         if [ "$get_source_from_commit_HEAD" != "$get_source_from_commit_COMMIT" ]; then
-            velq_git -C "$get_source_from_commit_DIR" tag -d "$get_source_from_commit_COMMIT" >/dev/null 2>&1 || true
-            log_trace velq_git -C "$get_source_from_commit_DIR" fetch --tags origin
-            if ! velq_git -C "$get_source_from_commit_DIR" cat-file -e "$get_source_from_commit_COMMIT^{commit}" 2>/dev/null; then
-                log_trace velq_git -C "$get_source_from_commit_DIR" fetch --depth 1 origin "$get_source_from_commit_COMMIT"
+            git -C "$get_source_from_commit_DIR" tag -d "$get_source_from_commit_COMMIT" >/dev/null 2>&1 || true
+            log_trace git -C "$get_source_from_commit_DIR" fetch --tags origin
+            if ! git -C "$get_source_from_commit_DIR" cat-file -e "$get_source_from_commit_COMMIT^{commit}" 2>/dev/null; then
+                log_trace git -C "$get_source_from_commit_DIR" fetch --depth 1 origin "$get_source_from_commit_COMMIT"
                 get_source_from_commit_COMMIT=FETCH_HEAD
             fi
-            log_trace velq_git -C "$get_source_from_commit_DIR" -c advice.detachedHead=false checkout -q "$get_source_from_commit_COMMIT"
+            log_trace git -C "$get_source_from_commit_DIR" -c advice.detachedHead=false checkout -q "$get_source_from_commit_COMMIT"
         fi
-        log_trace velq_git -C "$get_source_from_commit_DIR" reset --hard "$get_source_from_commit_COMMIT"
+        log_trace git -C "$get_source_from_commit_DIR" reset --hard "$get_source_from_commit_COMMIT"
     fi
-    log_trace velq_git -C "$get_source_from_commit_DIR" submodule update --init --recursive
+    log_trace git -C "$get_source_from_commit_DIR" submodule update --init --recursive
     chmod -R u+w "$get_source_from_commit_DIR"
-    log_trace velq_git -C "$get_source_from_commit_DIR" clean -d -x -f
-    log_trace velq_git -C "$get_source_from_commit_DIR" submodule foreach --recursive git clean -d -x -f
+    log_trace git -C "$get_source_from_commit_DIR" clean -d -x -f
+    log_trace git -C "$get_source_from_commit_DIR" submodule foreach --recursive git clean -d -x -f
 }
 
 # get_source_from_dir SRCDIR FROMDIR
@@ -217,20 +217,20 @@ get_source_from_dir() {
     fi
     abort_interrupted_am "$get_source_from_dir_DIR"
     if [ ! -e "$get_source_from_dir_DIR/.git" ]; then
-        log_trace velq_git -C "$get_source_from_dir_DIR" init -q -b master
-        log_trace velq_git -C "$get_source_from_dir_DIR" add -A
+        log_trace git -C "$get_source_from_dir_DIR" init -q -b master
+        log_trace git -C "$get_source_from_dir_DIR" add -A
         # With the patches' author and date, the same tree is the same commit
         (
             GIT_AUTHOR_DATE=$VELQ_PATCH_DATE
             GIT_COMMITTER_DATE=$VELQ_PATCH_DATE
             export GIT_AUTHOR_DATE GIT_COMMITTER_DATE
-            log_trace velq_git -C "$get_source_from_dir_DIR" -c user.name="$VELQ_PATCH_AUTHOR_NAME" \
+            log_trace git -C "$get_source_from_dir_DIR" -c user.name="$VELQ_PATCH_AUTHOR_NAME" \
                 -c user.email="$VELQ_PATCH_AUTHOR_EMAIL" commit -q -m "OCaml source tree"
         )
-        log_trace velq_git -C "$get_source_from_dir_DIR" tag "$SRCTREE_TAG"
+        log_trace git -C "$get_source_from_dir_DIR" tag "$SRCTREE_TAG"
     fi
-    if velq_git -C "$get_source_from_dir_DIR" rev-parse -q --verify "refs/tags/$SRCTREE_TAG" >/dev/null; then
-        log_trace velq_git -C "$get_source_from_dir_DIR" reset --hard "$SRCTREE_TAG"
+    if git -C "$get_source_from_dir_DIR" rev-parse -q --verify "refs/tags/$SRCTREE_TAG" >/dev/null; then
+        log_trace git -C "$get_source_from_dir_DIR" reset --hard "$SRCTREE_TAG"
     fi
 }
 

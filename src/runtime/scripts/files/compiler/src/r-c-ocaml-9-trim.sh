@@ -64,8 +64,8 @@ for _src in $SOURCES; do
     IFS=$_ifs
     [ -d "$_src" ] || continue
     if [ "$DROP_OBJECTS" = ON ] && [ -e "$_src/.git" ]; then
-        log_trace velq_git -C "$_src" clean -d -x -f -q
-        log_trace velq_git -C "$_src" submodule foreach --recursive git clean -d -x -f -q
+        log_trace git -C "$_src" clean -d -x -f -q
+        log_trace git -C "$_src" submodule foreach --recursive git clean -d -x -f -q
     fi
     if [ "$DROP_GIT" = ON ]; then
         find "$_src" -depth -name .git -exec rm -rf {} \;

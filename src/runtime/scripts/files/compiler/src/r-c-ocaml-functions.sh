@@ -41,9 +41,11 @@ ocamlopt.byte ocamlopt ocamlopt.opt ocamloptp.byte ocamloptp ocamloptp.opt
 ocamlprof.byte ocamlprof ocamlprof.opt ocamlrun ocamlrund ocamlruni
 ocamlyacc ocamltest ocamltest.opt'
 
-# git with the build's committer identity.
-velq_git() {
-    git -c user.name="$VELQ_GIT_COMMITTER_NAME" -c user.email="$VELQ_GIT_COMMITTER_EMAIL" \
+# Every git command of the build carries the build's committer identity on
+# its command line. The function keeps git's name so that log_trace shows
+# the whole git command line.
+git() {
+    command git -c user.name="$VELQ_GIT_COMMITTER_NAME" -c user.email="$VELQ_GIT_COMMITTER_EMAIL" \
         -c advice.detachedHead=false "$@"
 }
 
@@ -145,7 +147,7 @@ apply_patch() {
     } >"$apply_patch_MAIL"
     # The author date is the mail's date and the commit date follows it, so
     # the patched tree is the same commit wherever it is built.
-    log_trace velq_git -C "$apply_patch_SRC" am --committer-date-is-author-date "$apply_patch_MAIL"
+    log_trace git -C "$apply_patch_SRC" am --committer-date-is-author-date "$apply_patch_MAIL"
     rm -f "$apply_patch_MAIL"
 }
 
@@ -153,7 +155,7 @@ apply_patch() {
 # leaves it half done; abort it so the tree can be reset.
 abort_interrupted_am() {
     if [ -d "$1/.git/rebase-apply" ]; then
-        velq_git -C "$1" am --abort || true
+        git -C "$1" am --abort || true
     fi
 }
 
