@@ -60,6 +60,8 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
   auto run = inst.run({dune, "build"},
                       {{"VELQ_OCAML_GIT_URL", origin},
                        {"PATH", mapper + ":" + inst.env.get("PATH").value_or("/usr/bin:/bin")},
+                       // the build's short temporary parent, not the real /tmp
+                       {"VELQ_TMP_PARENTDIR", inst.tmp},
                        // what the system does not need is not built
                        {"VELQ_HOST_OCAML_CONFIGURE", "--disable-ocamltest --disable-debugger"}});
   ASSERT_EQ(run.exit_code, 0) << run.err.substr(run.err.size() > 8000 ? run.err.size() - 8000 : 0);

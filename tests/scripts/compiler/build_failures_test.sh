@@ -9,6 +9,8 @@ source "$VELQ_SOURCE_DIR/tests/scripts/compiler/lib.sh"
 
 velqdir=$SCRATCH/velq
 make_velqdir "$velqdir"
+# The build's short temporary parent, in the test's own TMPDIR
+export VELQ_TMP_PARENTDIR=$TMPDIR
 
 # fake_tree DIR CONFIGURE-BODY: a 4.13 tree (no host patch applies) with
 # the given configure script and a Makefile whose every target fails.

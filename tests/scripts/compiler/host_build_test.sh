@@ -16,6 +16,8 @@ velqdir=$SCRATCH/velq
 make_velqdir "$velqdir"
 home=$SCRATCH/velq-home
 export VELQ_OCAML_GIT_URL=$SCRATCH/origin
+# The build's short temporary parent, in the test's own TMPDIR
+export VELQ_TMP_PARENTDIR=$TMPDIR
 # What the system does not need is not built, to keep the test short.
 export VELQ_HOST_OCAML_CONFIGURE="--disable-ocamltest --disable-debugger"
 
