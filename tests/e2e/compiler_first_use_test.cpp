@@ -37,6 +37,8 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
   const std::string ocamlopt = inst.velq_home + "/bin/ocamlopt";
   ASSERT_TRUE(platform::files::remove_file(ocamlopt));
 
+  test_support::Run_options with_env;
+  with_env.env = inst.env;
   const std::string origin = inst.dir / "origin";
   auto made = test_support::run_program(
       {"sh", "-c",
@@ -44,7 +46,7 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
        "git init -q && git add -A && "
        "git -c user.name=t -c user.email=t@t.invalid commit -q -m source && git tag pinned",
        "sh", origin, npm},
-      {.env = inst.env});
+      with_env);
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const std::string mapper = inst.dir / "git-mapper";
   test_support::write_file(mapper + "/git",
@@ -69,14 +71,14 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
       << run.err.substr(0, 2000);
   EXPECT_EQ(inst.log("tool").size(), 1u);
 
-  auto version = test_support::run_program({ocamlopt, "-version"}, {.env = inst.env});
+  auto version = test_support::run_program({ocamlopt, "-version"}, with_env);
   EXPECT_EQ(version.exit_code, 0) << version.err;
   EXPECT_EQ(version.out, "4.14.1\n");
   test_support::write_file(inst.home + "/hello.ml", "let () = print_string \"built on first use\"\n");
   auto compiled = test_support::run_program(
-      {ocamlopt, "-o", inst.home + "/hello", inst.home + "/hello.ml"}, {.env = inst.env});
+      {ocamlopt, "-o", inst.home + "/hello", inst.home + "/hello.ml"}, with_env);
   ASSERT_EQ(compiled.exit_code, 0) << compiled.err;
-  auto hello = test_support::run_program({inst.home + "/hello"}, {.env = inst.env});
+  auto hello = test_support::run_program({inst.home + "/hello"}, with_env);
   EXPECT_EQ(hello.out, "built on first use");
   EXPECT_TRUE(exists(inst.velq_home + "/share/velq/repro/100co/README.md"));
 }
