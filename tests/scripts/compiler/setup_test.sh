@@ -121,6 +121,12 @@ check_eq "$commit" "$(git -C "$home/src/ocaml" rev-parse HEAD)" "fetched commit"
 git -C "$home/src/ocaml" fsck --strict --no-dangling --no-progress >/dev/null 2>&1 ||
   harness_fail "the fetched repository fails fsck"
 
+case_begin "commit: sources copied from a template first"
+run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$SCRATCH/home-template" -v "$commit" -e linux_x86_64 \
+  -o "$SCRATCH/fake"
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "$commit" "$(git -C "$SCRATCH/home-template/src/ocaml" rev-parse HEAD)" "checked-out commit"
+
 case_begin "commit: the rerun script from the target"
 run_capture r bash -c 'cd "$1" && share/velq/repro/100co/vendor/velq-compiler/src/r-c-ocaml-1-setup-noargs.sh' \
   _ "$home"

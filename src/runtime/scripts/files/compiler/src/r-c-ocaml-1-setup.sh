@@ -182,6 +182,10 @@ get_source_from_commit() {
         if [ -n "$(git -C "$get_source_from_commit_DIR" status --porcelain --untracked-files=no)" ]; then
             log_trace git -C "$get_source_from_commit_DIR" stash
         fi
+        # A checkout copied from a template may have no remote yet
+        if ! git -C "$get_source_from_commit_DIR" remote get-url origin >/dev/null 2>&1; then
+            log_trace git -C "$get_source_from_commit_DIR" remote add origin "$VELQ_OCAML_GIT_URL"
+        fi
         get_source_from_commit_HEAD=$(git -C "$get_source_from_commit_DIR" rev-parse HEAD)
         if [ "$get_source_from_commit_HEAD" != "$get_source_from_commit_COMMIT" ]; then
             git -C "$get_source_from_commit_DIR" tag -d "$get_source_from_commit_COMMIT" >/dev/null 2>&1 || true
