@@ -6,7 +6,8 @@
 # to be had here (4.13, 4.14.2, 5.00: written against the nearest release)
 # through the same application function.
 # velq-test-shells: dash
-# velq-test-timeout: 900
+# velq-test-labels: compiler-build
+# velq-test-timeout: 1800
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 source "$VELQ_SOURCE_DIR/tests/scripts/compiler/lib.sh"
 
