@@ -128,10 +128,20 @@ check_eq 0 "$r_status" "status ($r_err)"
 check_eq "$commit" "$(git -C "$SCRATCH/home-template/src/ocaml" rev-parse HEAD)" "checked-out commit"
 
 case_begin "commit: the rerun script from the target"
+# Set up as install-ocaml-compiler.sh does it: from VELQDIR, the adapter
+# given relative to it.
+adapter=vendor/velq-compiler/env/standard-compiler-env-to-ocaml-configure-env.sh
+run_capture r bash -c 'cd "$1" && "$2" "$3" -d "$1" -t "$4" -v "$5" -e linux_x86_64 -k "$6" -z' \
+  _ "$velqdir" "$TEST_SHELL" "$setup" "$home" "$commit" "$adapter"
+check_eq 0 "$r_status" "setup status ($r_err)"
+noargs=$home/share/velq/repro/100co/vendor/velq-compiler/src/r-c-ocaml-1-setup-noargs.sh
+first_noargs=$(cat "$noargs")
+check_contains "$first_noargs" "$adapter" "adapter in the rerun script"
 run_capture r bash -c 'cd "$1" && share/velq/repro/100co/vendor/velq-compiler/src/r-c-ocaml-1-setup-noargs.sh' \
   _ "$home"
 check_eq 0 "$r_status" "status ($r_err)"
 check_contains "$r_out" "Already deployed the reproducible scripts. Replacing them as needed" "message"
 check_eq "$commit" "$(git -C "$home/src/ocaml" rev-parse HEAD)" "commit"
+check_eq "$first_noargs" "$(cat "$noargs")" "the rerun script after a rerun"
 
 finish

@@ -125,15 +125,23 @@ if [ -d "$GIT_COMMITID_TAG_OR_DIR" ]; then
     SOURCE_IS_DIR=ON
     GIT_COMMITID_TAG_OR_DIR=$(cd "$GIT_COMMITID_TAG_OR_DIR" && pwd)
 fi
+# A relative host ABI script is one of VELQDIR (as the rerun scripts give
+# it), else one of the directory the setup was started in.
 if [ -n "$HOSTABISCRIPT" ]; then
     case $HOSTABISCRIPT in
         /*) ;;
-        *) HOSTABISCRIPT=$(cd "$(dirname "$HOSTABISCRIPT")" && pwd)/$(basename "$HOSTABISCRIPT") ;;
+        *)
+            if [ -e "$VELQDIR/$HOSTABISCRIPT" ]; then
+                HOSTABISCRIPT=$VELQDIR/$HOSTABISCRIPT
+            else
+                HOSTABISCRIPT=$(cd "$(dirname "$HOSTABISCRIPT")" && pwd)/$(basename "$HOSTABISCRIPT")
+            fi ;;
     esac
 fi
 
 cd "$VELQDIR"
 
+VELQDIR_ABS=$VELQDIR
 REPRO_RELDIR=$SHARE_REPRODUCIBLE_BUILD_RELPATH/$BOOTSTRAPNAME
 if [ "$VELQDIR" = "$TARGETDIR/$REPRO_RELDIR" ]; then
     printf 'Already deployed the reproducible scripts. Replacing them as needed\n'
@@ -342,7 +350,7 @@ install_reproducible_file vendor/velq-compiler/src/r-c-ocaml-get_sak.make
 REPRO_HOSTABISCRIPT=
 if [ -n "$HOSTABISCRIPT" ]; then
     case $HOSTABISCRIPT in
-        "$VELQDIR"/*) REPRO_HOSTABISCRIPT=${HOSTABISCRIPT#"$VELQDIR"/} ;;
+        "$VELQDIR_ABS"/*) REPRO_HOSTABISCRIPT=${HOSTABISCRIPT#"$VELQDIR_ABS"/} ;;
         *) REPRO_HOSTABISCRIPT=vendor/velq-compiler/src/r-c-ocaml-hostabi.sh ;;
     esac
     if ! same_path "$HOSTABISCRIPT" "$TARGETDIR/$REPRO_RELDIR/$REPRO_HOSTABISCRIPT"; then
