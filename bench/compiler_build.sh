@@ -9,7 +9,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-inputs=${VELQ_TEST_INPUTS:-$HOME/.cache/velq-test-inputs}
+inputs=${VELQ_TEST_INPUTS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velq-test-inputs}
 tgz=$inputs/npm/ocaml-4.14.1000.tgz
 [ -f "$tgz" ] || { echo "no $tgz: run scripts/setup.sh" >&2; exit 2; }
 

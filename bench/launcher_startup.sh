@@ -25,38 +25,18 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 launcher=$(realpath "${1:-$root/build/native/bin/with-velq}")
-fixtures=$root/tests/fixtures/launcher
 command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 2; }
 [ -x "$launcher" ] || { echo "no launcher at $launcher" >&2; exit 2; }
 ocamlopt=$(command -v ocamlopt.opt) || { echo "ocamlopt.opt is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-home=$work/home velq=$work/velq msys2=$work/msys2 vs=$work/vs
-mkdir -p "$home/tmp" "$home/.local/share/velq" "$velq/bin" "$msys2/usr/bin" "$work/record" \
-  "$vs/Common7/Tools" "$home/.opam/repo/ombrix-2.1.1" "$home/.opam/playground/.opam-switch"
-
-cp /usr/bin/env "$msys2/usr/bin/env"
-cp "$fixtures/msys2/usr/bin/dash" "$msys2/usr/bin/dash"
+# shellcheck source=bench/installation.sh
+. "$root/bench/installation.sh"
 cp "$launcher" "$velq/bin/ocamlopt"
 cp "$launcher" "$velq/bin/true"
 ln -s "$ocamlopt" "$velq/bin/ocamlopt-real"
 cp /bin/true "$velq/bin/true-real"
-for tool in ocamlc opam; do printf '#!/bin/sh\nexit 0\n' >"$velq/bin/$tool"; done
-chmod 755 "$velq/bin/"*
-
-cat >"$home/.local/share/velq/velqvars-v2.sexp" <<VARS
-((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))
- (OmbrixOCamlHome ("$velq")) (OmbrixOCamlMSYS2Dir ("$msys2")))
-VARS
-: >"$vs/Common7/Tools/VsDevCmd.bat"
-echo "$vs" >"$home/.local/share/velq/vsstudio.dir.txt"
-echo 'opam-version: "2.0"' >"$home/.opam/config"
-: >"$home/.opam/playground/.opam-switch/switch-state"
-
-run_env=(env -i "PATH=$velq/bin:/usr/bin:/bin" "HOME=$home" "XDG_DATA_HOME=$home/.local/share"
-  "TMPDIR=$home/tmp" "TEMP=$home/tmp" "LAUNCHER_TEST_RECORD=$work/record"
-  "VELQ_TARGET_PLATFORM_OVERRIDE=windows_x86_64")
 
 # The first start detects the compiler environment; every later one hits.
 "${run_env[@]}" "$velq/bin/true"

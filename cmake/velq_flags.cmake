@@ -6,9 +6,21 @@ else()
   set(VELQ_HOST_WINDOWS 0)
 endif()
 
-# Every project target links this: warnings are errors in our code only.
+# Every project target links this: warnings for our code only, and errors
+# when VELQ_WARNINGS_AS_ERRORS is on.
 add_library(velq_options INTERFACE)
-target_compile_options(velq_options INTERFACE -Wall -Wextra -Werror)
+target_compile_options(velq_options INTERFACE -Wall -Wextra)
+if(VELQ_WARNINGS_AS_ERRORS)
+  target_compile_options(velq_options INTERFACE -Werror)
+  # GCC 12 reports false positives once it inlines deeply (the Release
+  # build's -O3): -Wrestrict inside libstdc++ at "literal" + std::string,
+  # -Wmaybe-uninitialized at std::string members of aggregates initialised
+  # with {}. Later versions fixed them; with GCC 12 they stay warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(velq_options INTERFACE
+      -Wno-error=restrict -Wno-error=maybe-uninitialized)
+  endif()
+endif()
 target_compile_definitions(velq_options INTERFACE
   VELQ_HOST_WINDOWS=${VELQ_HOST_WINDOWS}
   FMT_HEADER_ONLY=1)

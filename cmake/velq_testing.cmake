@@ -56,12 +56,15 @@ function(velq_gtest name)
   endif()
 endfunction()
 
-# Where scripts/setup.sh keeps the test inputs it fetches from the npm
-# registry (OCaml's source releases), outside the repository. Tests that
-# need them skip when they are absent.
-if(DEFINED ENV{VELQ_TEST_INPUTS})
-  set(velq_test_inputs_default $ENV{VELQ_TEST_INPUTS})
+# Where scripts/setup.sh puts the test inputs it downloads (the same
+# default), outside the repository: OCaml's npm source releases, a PowerShell
+# parser. Tests that need them skip when they are absent.
+if(NOT "$ENV{VELQ_TEST_INPUTS_DIR}" STREQUAL "")
+  set(velq_default_inputs "$ENV{VELQ_TEST_INPUTS_DIR}")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(velq_default_inputs "$ENV{XDG_CACHE_HOME}/velq-test-inputs")
 else()
-  set(velq_test_inputs_default $ENV{HOME}/.cache/velq-test-inputs)
+  set(velq_default_inputs "$ENV{HOME}/.cache/velq-test-inputs")
 endif()
-set(VELQ_TEST_INPUTS ${velq_test_inputs_default} CACHE PATH "Test inputs fetched by scripts/setup.sh")
+set(VELQ_TEST_INPUTS_DIR "${velq_default_inputs}" CACHE PATH
+    "Where scripts/setup.sh puts the test inputs it downloads")

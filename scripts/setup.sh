@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build and the tests need.
-# Idempotent: packages already installed are skipped, and apt is touched
-# only when something is missing. Works as root on a fresh machine.
+# Installs every Debian package that the build and the tests need, then the
+# test inputs from the npm registry (into a cache directory outside the
+# repository). Idempotent: what is installed already is skipped, and apt is
+# touched only when something is missing. Works as root on a fresh machine.
 set -euo pipefail
 
 packages=(
@@ -25,13 +26,13 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# npm fetches OCaml's source releases for the compiler build tests; a
-# machine whose Node.js already brings it needs no Debian package.
+# The npm client fetches the test inputs below; some Node.js builds carry
+# their own, Debian's comes as a package of its own.
 if ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi
 
-if [ "${#missing[@]}" -ne 0 ]; then
+if [ "${#missing[@]}" -gt 0 ]; then
   sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
@@ -44,18 +45,40 @@ if [ "${#missing[@]}" -ne 0 ]; then
   fi
 fi
 
-# OCaml's own source releases (npm package `ocaml`; 4.14.1000 is OCaml
-# 4.14.1), the inputs of the compiler build tests. Kept outside the
-# repository, in the directory the tests look in (the build reads the same
-# VELQ_TEST_INPUTS); each is fetched once.
-inputs="${VELQ_TEST_INPUTS:-$HOME/.cache/velq-test-inputs}/npm"
-for version in 4.14.1000 4.14.0 4.12.0; do
-  [ -f "$inputs/ocaml-$version.tgz" ] && continue
+# Test inputs, outside the repository (the build reads the same default).
+inputs="${VELQ_TEST_INPUTS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velq-test-inputs}"
+
+# A PowerShell parser for the check of the embedded PowerShell scripts:
+# tree-sitter's PowerShell grammar, run by tree-sitter's WebAssembly runtime
+# (no native build). Installed into a fresh directory moved into place, so
+# that an interrupted install is redone.
+parser="$inputs/powershell-parser"
+parser_packages=(web-tree-sitter@0.25.10 tree-sitter-powershell@0.26.4)
+if [ "$(cat "$parser/installed.txt" 2>/dev/null)" != "${parser_packages[*]}" ]; then
+  echo "setup: installing ${parser_packages[*]} into $parser" >&2
   mkdir -p "$inputs"
-  tmp=$(mktemp -d "$inputs/.fetch.XXXXXX")
+  staging=$(mktemp -d "$inputs/powershell-parser.XXXXXX")
+  if ! npm install --prefix "$staging" --ignore-scripts --no-audit --no-fund --loglevel=error \
+    "${parser_packages[@]}" >/dev/null; then
+    rm -rf "$staging"
+    echo "setup: could not install ${parser_packages[*]}" >&2
+    exit 1
+  fi
+  chmod 755 "$staging"
+  printf '%s' "${parser_packages[*]}" >"$staging/installed.txt"
+  rm -rf "$parser"
+  mv "$staging" "$parser"
+fi
+
+# OCaml's own source releases (npm package `ocaml`; 4.14.1000 is OCaml
+# 4.14.1), the inputs of the compiler build tests, each fetched once.
+for version in 4.14.1000 4.14.0 4.12.0; do
+  [ -f "$inputs/npm/ocaml-$version.tgz" ] && continue
+  mkdir -p "$inputs/npm"
+  tmp=$(mktemp -d "$inputs/npm/.fetch.XXXXXX")
   echo "setup: fetching ocaml@$version from the npm registry" >&2
   if (cd "$tmp" && npm pack --silent "ocaml@$version" >/dev/null); then
-    mv "$tmp/ocaml-$version.tgz" "$inputs/ocaml-$version.tgz"
+    mv "$tmp/ocaml-$version.tgz" "$inputs/npm/ocaml-$version.tgz"
   else
     echo "setup: could not fetch ocaml@$version; the compiler build tests will skip" >&2
   fi

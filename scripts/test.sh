@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds both flavours and runs every test: the
 # Windows flavour's under wine first, then the native ones. Both sets run
-# even when the first fails; the exit status says whether all passed.
+# even when the first fails; the exit status says whether all passed. The
+# programs are also built in the Release configuration, which must build
+# without warnings as well (its tests are those of the other builds).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" all
+bash "$root/scripts/build.sh" release
 
 status=0
 (

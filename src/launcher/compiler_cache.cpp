@@ -109,6 +109,16 @@ std::string print_pair_list(const Pair_list& pairs) {
   return base::to_string_hum(base::Sexp::list(std::move(items))) + "\n";
 }
 
+base::Result<Pair_list> read_cache_entry(std::string_view file, std::size_t max_bytes) {
+  auto text = VELQ_TRY(platform::files::read_at_most(file, max_bytes));
+  if (!text)
+    return base::failf(
+        "{}: the compiler cache entry is larger than {} bytes, far more than the "
+        "launcher writes; delete it to have it detected again",
+        file, max_bytes);
+  return read_pair_list(*text, file);
+}
+
 base::Result<Pair_list> read_pair_list(std::string_view text, std::string_view file) {
   auto sexp = base::parse_sexp(text);
   if (!sexp) return base::failf("{}: {}", file, sexp.error().message);
@@ -136,18 +146,16 @@ std::vector<Env_change> do_set_changes(const Pair_list& pairs, std::string_view 
 }
 
 base::Result<void> do_set(Env& env, const Pair_list& pairs, std::string_view earlier_path) {
-  auto changes = do_set_changes(pairs, earlier_path, env.style());
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    const auto& [name, value] = pairs[i];
+  for (const auto& [name, value] : pairs) {
     if (name == path_compiler)
       logs::debug("Prepending PATH_COMPILER to PATH. (prefix <|> existing) = ({} <|> {})", value,
                   earlier_path);
     else
       logs::debug("Setting (name,value) = ({},{})", name, value);
-    const auto& change = changes[i];
-    VELQ_CHECK(change.value ? env.set(change.name, *change.value) : env.unset(change.name));
   }
-  return {};
+  // All at once: one set per pair would scan the whole environment each
+  // time, which a long entry turns into hours.
+  return env.apply(do_set_changes(pairs, earlier_path, env.style()));
 }
 
 base::Result<void> set_msvc_entries(const std::vector<std::string>& rest,
@@ -169,8 +177,7 @@ base::Result<void> set_msvc_entries(const std::vector<std::string>& rest,
   const std::string entry = cache_entry_path(switch_prefix, cache_key(keys));
   if (VELQ_TRY(platform::files::is_regular(entry))) {
     logs::info("Loading compiler cache entry {}", entry);
-    auto pairs = VELQ_TRY(read_pair_list(VELQ_TRY(platform::files::read(entry)), entry));
-    return do_set(env, pairs, earlier_path);
+    return do_set(env, VELQ_TRY(read_cache_entry(entry)), earlier_path);
   }
 
   Pair_list pairs;

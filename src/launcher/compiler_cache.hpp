@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/base/env_map.hpp"
 #include "common/base/path.hpp"
 #include "common/base/result.hpp"
 #include "launcher/env_access.hpp"
@@ -47,15 +48,20 @@ std::string print_pair_list(const Pair_list& pairs);
 // `file` and what is wrong.
 base::Result<Pair_list> read_pair_list(std::string_view text, std::string_view file);
 
+// The largest cache entry read. The launcher writes 32 names at most, whose
+// values a system keeps far shorter than this even once escaped; a larger
+// file is damaged or not the launcher's, and reading it whole would take
+// as much memory.
+inline constexpr std::size_t max_cache_entry_bytes = 32u << 20;
+// The entry file's pair list; an error names the file.
+base::Result<Pair_list> read_cache_entry(std::string_view file,
+                                         std::size_t max_bytes = max_cache_entry_bytes);
+
 // What applying a pair list does to the environment, in order: a value sets
 // the variable, none removes it. PATH_COMPILER puts its value in front of
 // `earlier_path`, the PATH the launcher had before the Visual Studio entries
 // were removed.
-struct Env_change {
-  std::string name;
-  std::optional<std::string> value;
-  bool operator==(const Env_change&) const = default;
-};
+using Env_change = base::EnvChange;
 std::vector<Env_change> do_set_changes(const Pair_list& pairs, std::string_view earlier_path,
                                        base::PathStyle style = base::host_style);
 base::Result<void> do_set(Env& env, const Pair_list& pairs, std::string_view earlier_path);

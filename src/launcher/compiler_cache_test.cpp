@@ -89,6 +89,28 @@ TEST(CompilerCache, MalformedPairListsNameTheFile) {
   }
 }
 
+TEST(CompilerCache, EntryLargerThanTheBoundIsRefusedNamingTheFile) {
+  test_support::TempDir dir;
+  const std::string entry = dir / "k.sexp";
+  const std::string text = print_pair_list({{"INCLUDE", std::string(200, 'i')}});
+  test_support::write_file(entry, text);
+  auto whole = read_cache_entry(entry, text.size());
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_EQ(*whole, (Pair_list{{"INCLUDE", std::string(200, 'i')}}));
+  auto refused = read_cache_entry(entry, text.size() - 1);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.starts_with(entry + ": ")) << refused.error().message;
+  EXPECT_NE(refused.error().message.find("larger than"), std::string::npos);
+  // Far above the largest entry the launcher can write: every retained name
+  // with a value of the longest a Windows variable holds, in characters that
+  // take three bytes, each written as an escape.
+  std::string longest;
+  for (int i = 0; i < 32767; ++i) longest += "\u20ac";
+  Pair_list largest;
+  for (auto name : retained_names()) largest.emplace_back(name, longest);
+  EXPECT_GT(max_cache_entry_bytes, 2 * print_pair_list(largest).size());
+}
+
 TEST(CompilerCache, AppliesPairsInOrder) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/digest.hpp"
+#include "runtime/scripts/velq_runtimescripts.hpp"
 
 namespace crossplat {
 namespace {
@@ -16,6 +17,17 @@ TEST(Crossplat, HoldsTheShellLibraryAlone) {
   for (const char* other : {"./crossplatform-functions.sh", "//crossplatform-functions.sh",
                             "vendor/librt/unix/crossplatform-functions.sh", ""})
     EXPECT_FALSE(tree().read(other)) << other;
+}
+
+// The detection script appends its call after the library's text, which
+// therefore ends with a line feed.
+TEST(Crossplat, IsTheScriptsTreeLibraryUnchanged) {
+  const std::string text = crossplatfuncs();
+  EXPECT_EQ(
+      velq_runtimescripts::velq_scripts().read("vendor/librt/unix/crossplatform-functions.sh"),
+      text);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
 }
 
 }  // namespace

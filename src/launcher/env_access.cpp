@@ -14,6 +14,9 @@ class Process_env final : public Env {
     return platform::env::set(name, value);
   }
   base::Result<void> unset(std::string_view name) override { return platform::env::unset(name); }
+  base::Result<void> apply(const std::vector<base::EnvChange>& changes) override {
+    return platform::env::apply(changes);
+  }
   base::EnvMap snapshot() const override { return platform::env::snapshot(); }
   base::PathStyle style() const override { return base::host_style; }
 };

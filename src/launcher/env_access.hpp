@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/base/env_map.hpp"
 #include "common/base/result.hpp"
@@ -19,6 +20,8 @@ class Env {
   virtual std::optional<std::string> get(std::string_view name) const = 0;
   virtual base::Result<void> set(std::string_view name, std::string_view value) = 0;
   virtual base::Result<void> unset(std::string_view name) = 0;
+  // Many changes at once, in order; nothing changes when one is refused.
+  virtual base::Result<void> apply(const std::vector<base::EnvChange>& changes) = 0;
   virtual base::EnvMap snapshot() const = 0;
   // The style of the paths and path lists held in the variables.
   virtual base::PathStyle style() const = 0;
@@ -41,6 +44,15 @@ class Map_env final : public Env {
   }
   base::Result<void> unset(std::string_view name) override {
     map_.unset(name);
+    return {};
+  }
+  base::Result<void> apply(const std::vector<base::EnvChange>& changes) override {
+    for (const auto& change : changes) {
+      if (change.value)
+        map_.set(change.name, *change.value);
+      else
+        map_.unset(change.name);
+    }
     return {};
   }
   base::EnvMap snapshot() const override { return map_; }

@@ -1,5 +1,8 @@
 #include "launcher/pathlike.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -51,12 +54,23 @@ std::vector<std::string> listed_dirs(const Env& env, std::string_view variable) 
   return dirs;
 }
 
+// Whether a ":"-split of the value yields a lone drive letter before a
+// further piece: the "C" of C:\x, or of /usr/bin:C:\x.
+bool holds_drive_designator(std::string_view value) {
+  auto pieces = base::split(value, ":");
+  pieces.pop_back();
+  return std::ranges::any_of(pieces, [](const std::string& piece) {
+    return piece.size() == 1 && std::isalpha(static_cast<unsigned char>(piece[0]));
+  });
+}
+
 }  // namespace
 
-std::string probe_sep_of(std::string_view path_value) {
+std::string probe_sep_of(std::string_view path_value, base::PathStyle style) {
   if (path_value.find(';') != std::string_view::npos) return ";";
-  if (path_value.find(':') != std::string_view::npos) return ":";
-  return ";";
+  if (path_value.find(':') == std::string_view::npos) return ";";
+  if (style == base::PathStyle::windows && holds_drive_designator(path_value)) return ";";
+  return ":";
 }
 
 std::optional<std::string> read_path(std::string_view text, base::PathStyle style) {
@@ -105,7 +119,7 @@ std::vector<Prefix_entry> prefix_entries(std::string_view p, std::string_view pr
 
 base::Result<std::string> Path_vars::probe_os_path_sep() {
   return sep_.get([&]() -> base::Result<std::string> {
-    return probe_sep_of(VELQ_TRY(get_required(env_, "PATH")));
+    return probe_sep_of(VELQ_TRY(get_required(env_, "PATH")), env_.style());
   });
 }
 

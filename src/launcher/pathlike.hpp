@@ -17,7 +17,10 @@
 namespace with_velq {
 
 // ";" when the PATH value holds one, else ":" when it holds one, else ";".
-std::string probe_sep_of(std::string_view path_value);
+// In the Windows style a ":" list never holds drive paths: every absolute
+// Windows path holds a ":", so a PATH of one drive path (C:\x) is a
+// ";"-list of one entry, not the two entries "C" and "\x".
+std::string probe_sep_of(std::string_view path_value, base::PathStyle style = base::host_style);
 
 // The form in which listed directories and entries are compared: none for a
 // text that is not a path (empty, or holding a NUL byte); on Windows '/'

@@ -10,11 +10,28 @@ namespace {
 using base::PathStyle;
 
 TEST(Pathlike, ProbesTheSeparatorFromPath) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"(C:\a;C:\b)", ";"}, {"/a:/b", ":"}, {R"(C:\a)", ":"},
-      {"/a", ";"},           {"", ";"},      {"a;b:c", ";"},
+  struct Case {
+    PathStyle style;
+    const char* path;
+    const char* sep;
   };
-  for (const auto& [path, sep] : cases) EXPECT_EQ(probe_sep_of(path), sep) << path;
+  const Case cases[] = {
+      {PathStyle::windows, R"(C:\a;C:\b)", ";"},
+      {PathStyle::windows, "/a:/b", ":"},
+      {PathStyle::windows, "/a", ";"},
+      {PathStyle::windows, "", ";"},
+      {PathStyle::windows, "a;b:c", ";"},
+      // A drive path is never cut at its own ":".
+      {PathStyle::windows, R"(C:\a)", ";"},
+      {PathStyle::windows, "c:/a", ";"},
+      {PathStyle::windows, R"(C:\a:D:\b)", ";"},
+      {PathStyle::windows, R"(/usr/bin:C:\a)", ";"},
+      {PathStyle::windows, "/usr/bin:c", ":"},
+      {PathStyle::posix, "/a:/b", ":"},
+      {PathStyle::posix, "C:/a", ":"},
+      {PathStyle::posix, "/a", ";"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(probe_sep_of(c.path, c.style), c.sep) << c.path;
 }
 
 TEST(Pathlike, ReadsPathsAsThePathLibraryDoes) {
@@ -113,9 +130,9 @@ TEST(Pathlike, ExtraPrefixDirectories) {
       {"letter case counts",
        {{"VELQ_3P_PREFIX_PATH", R"(C:\Libs)"}, {"PATH", R"(c:\libs\bin;C:\x)"}},
        {{"PATH", R"(C:\Libs\bin;c:\libs\bin;C:\x)"}}},
-      {"a single drive-letter PATH entry makes ':' the probed separator",
+      {"a PATH of one drive path keeps ';' as the probed separator",
        {{"VELQ_3P_PREFIX_PATH", R"(C:\A)"}, {"PATH", R"(C:\x)"}},
-       {{"PATH", R"(C:\A\bin:C:\x)"}}},
+       {{"PATH", R"(C:\A\bin;C:\x)"}, {"PKG_CONFIG_PATH", R"(C:\A\lib\pkgconfig)"}}},
       {"a ':' PATH makes ':' the probed separator",
        {{"VELQ_3P_PREFIX_PATH", R"(C:\A)"}, {"PATH", "/usr/bin:/bin"}},
        {{"PATH", R"(C:\A\bin:/usr/bin:/bin)"}, {"CPATH", R"(C:\A\include)"}}},

@@ -4,12 +4,14 @@
 
 #include "common/platform/files.hpp"
 #include "common/platform/temp.hpp"
+#include "common/platform/termination.hpp"
+#include "common/startup/exit_codes.hpp"
+#include "common/startup/startup.hpp"
 #include "project-tool/embedded_scripts.hpp"
 #include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_runtimelib.hpp"
 #include "runtime/scripts/velq_runtimescripts.hpp"
-#include "common/startup/startup.hpp"
 
 namespace cmd_init {
 namespace {
@@ -134,6 +136,10 @@ Result<void> run(const std::function<Result<void>()>& setup,
   // this process is nested itself does not matter.
   (void)VELQ_TRY(velq_environment::mark_velq_mutating_ancestor_process());
   VELQ_CHECK(setup());
+  // A request to end (SIGTERM, SIGHUP, an interrupt between scripts) is
+  // answered like an interrupt of a script: the script ends (or is left to
+  // end), the run's directory goes, and the exit code is 128 + the signal.
+  platform::termination::defer();
   // Registered for removal at exit as well, for the ends that skip the
   // owner below.
   const std::string run_dir = VELQ_TRY(platform::temp::make_dir("velq-initsystem-de-%s"));
@@ -143,6 +149,7 @@ Result<void> run(const std::function<Result<void>()>& setup,
     code = init_in(run_dir, local_dir, yes, non_system_compiler, system,
                    enable_imprecise_c99_float_ops, disable_sandboxing);
   }
+  if (auto sig = platform::termination::requested()) startup::exit(exit_codes::signal_base + *sig);
   if (!code) return std::unexpected(std::move(code).error());
   if (*code != 0) startup::exit(*code);
   return {};

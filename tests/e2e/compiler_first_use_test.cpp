@@ -25,7 +25,7 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
   const std::string source_dir = VELQ_TEST_SOURCE_DIR;
   if (!exists(source_dir + "/src/runtime/scripts/files/scripts/vendor/librt/unix/crossplatform-functions.sh"))
     GTEST_SKIP() << "the shell function library is not in the scripts tree yet";
-  const std::string npm = std::string(VELQ_TEST_INPUTS) + "/npm/ocaml-4.14.1000.tgz";
+  const std::string npm = std::string(VELQ_TEST_INPUTS_DIR) + "/npm/ocaml-4.14.1000.tgz";
   if (!exists(npm)) GTEST_SKIP() << npm << " is missing (run scripts/setup.sh)";
   auto git = platform::find_executable("git");
   ASSERT_TRUE(git) << "git is needed";

@@ -7,8 +7,9 @@
 
 #include "common/base/path.hpp"
 #include "common/base/path_list.hpp"
-#include "launcher_fixture.hpp"
 #include "common/platform/files.hpp"
+#include "launcher/compiler_cache.hpp"
+#include "launcher_fixture.hpp"
 
 namespace launcher_test {
 namespace {
@@ -143,6 +144,24 @@ TEST_F(LauncherCache, MalformedEntryFailsEveryRunNamingTheFile) {
     EXPECT_EQ(inst.log("dash").size(), 1u);
     EXPECT_EQ(inst.log("tool").size(), 1u);
   }
+}
+
+TEST_F(LauncherCache, OversizedEntryFailsNamingTheFile) {
+  Installation inst;
+  auto dune = inst.shim("bin", "dune");
+  ASSERT_EQ(inst.run({dune}).exit_code, 0);
+  ASSERT_EQ(inst.cache_entries().size(), 1u);
+  const std::string entry = base::path::join(inst.cache_dir(), inst.cache_entries()[0]);
+  // Well formed, but one byte over the bound.
+  const std::string big =
+      "((INCLUDE \"" + std::string(with_velq::max_cache_entry_bytes - 13, 'a') + "\"))";
+  ASSERT_EQ(big.size(), with_velq::max_cache_entry_bytes + 1);
+  test_support::write_file(entry, big);
+  auto run = inst.run({dune});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.err.starts_with("FATAL: " + entry + ": ")) << run.err.substr(0, 500);
+  EXPECT_LT(run.err.size(), 1000u);
+  EXPECT_EQ(inst.log("tool").size(), 1u);
 }
 
 TEST_F(LauncherCache, WithoutMsys2NoDetectionRuns) {

@@ -8,7 +8,6 @@
 #include "common/base/path_list.hpp"
 #include "common/base/strings.hpp"
 #include "common/platform/exe_lookup.hpp"
-#include "common/platform/file_copy.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/short_path.hpp"
 
@@ -17,15 +16,10 @@ namespace {
 
 namespace path = base::path;
 
-template <class T>
-T must(base::Result<T> r, std::string_view what) {
-  if (!r) throw std::runtime_error(std::string(what) + ": " + r.error().message);
-  if constexpr (!std::is_void_v<T>) return std::move(*r);
-}
+using test_support::must;
 
 void copy_program(const std::string& from, const std::string& to) {
-  must(platform::files::make_dirs(path::parent(to)), "fixture directory");
-  must(platform::file_copy::copy_streamed(from, to, 0755, 1 << 20), "fixture program");
+  test_support::copy_file(from, to, 0755);
 }
 
 void write(const std::string& p, std::string_view content, unsigned mode = 0644) {
@@ -112,7 +106,8 @@ Installation::Installation(const Options& options)
   if (!windows) env.set("VELQ_TARGET_PLATFORM_OVERRIDE", "windows_x86_64");
 
   stand_in("msys2/usr/bin/env", under(msys2, "usr/bin/" + platform::exe_name("env")));
-  stand_in("msys2/usr/bin/dash", under(msys2, "usr/bin/" + platform::exe_name("dash")));
+  stand_in(options.real_dash ? "recording-dash" : "msys2/usr/bin/dash",
+           under(msys2, "usr/bin/" + platform::exe_name("dash")));
 
   std::string vars = "((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))\n";
   vars += " (OmbrixOCamlHome (" + base::ocaml_quoted(velq_home) + "))\n";

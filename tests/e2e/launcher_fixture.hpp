@@ -49,10 +49,14 @@ struct Options {
   bool msys2 = true;  // the variables name the fake MSYS2 tree
   bool ready = true;  // the system needs no initialisation
   std::string mode;   // OmbrixOCamlMode value; none when empty
+  // MSYS2's dash runs Debian's dash (POSIX only), so the detection is the
+  // real shell library's.
+  bool real_dash = false;
 
   Options& no_msys2() { return msys2 = false, *this; }
   Options& not_ready() { return ready = false, *this; }
   Options& with_mode(std::string m) { return mode = std::move(m), *this; }
+  Options& with_real_dash() { return real_dash = true, *this; }
 };
 
 class Installation {

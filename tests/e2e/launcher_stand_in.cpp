@@ -17,7 +17,6 @@
 //
 // The records go to the directory $LAUNCHER_TEST_RECORD. Exit codes are
 // numbers only: signals are for the shell stand-ins on POSIX.
-#include <charconv>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -29,21 +28,15 @@
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/startup/startup.hpp"
+#include "stand_in_support.hpp"
 
 namespace {
 
 namespace path = base::path;
 
-[[noreturn]] void fail(std::string_view message) {
-  std::cerr << "launcher stand-in: " << message << '\n';
-  startup::exit(125);
-}
-
-template <class T>
-T must(base::Result<T> r) {
-  if (!r) fail(r.error().message);
-  if constexpr (!std::is_void_v<T>) return std::move(*r);
-}
+using stand_in::exit_code_from;
+using stand_in::fail;
+using stand_in::must;
 
 std::string record_file(std::string_view name) {
   auto dir = platform::env::get("LAUNCHER_TEST_RECORD");
@@ -51,15 +44,9 @@ std::string record_file(std::string_view name) {
   return path::join(*dir, name);
 }
 
-// Runs one at a time, so reading and rewriting the whole file is an append.
 void append_line(std::string_view name, std::string_view who,
                  const std::vector<std::string>& args) {
-  std::string line(who);
-  for (const auto& arg : args) line += " [" + arg + "]";
-  const std::string file = record_file(name);
-  std::string text;
-  if (must(platform::files::exists(file))) text = must(platform::files::read(file));
-  must(platform::files::write_atomic(file, text + line + "\n"));
+  stand_in::append_line(record_file(name), who, args);
 }
 
 std::string environment_text() {
@@ -71,17 +58,6 @@ std::string environment_text() {
 
 void record_environment(std::string_view name) {
   must(platform::files::write_atomic(record_file(name), environment_text()));
-}
-
-// The number in `variable`, or `otherwise` when it is unset.
-int exit_code_from(std::string_view variable, int otherwise) {
-  auto text = platform::env::get(variable);
-  if (!text) return otherwise;
-  int code = 0;
-  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), code);
-  if (error != std::errc() || end != text->data() + text->size())
-    fail(std::string(variable) + " is not an exit code: " + *text);
-  return code;
 }
 
 int act_as_env(const std::vector<std::string>& args) {
@@ -140,8 +116,7 @@ int act_as_tool(const std::string& invoked, const std::vector<std::string>& args
 
 int stand_in_main(const std::vector<std::string>& argv) {
   if (argv.empty()) fail("no program name");
-  std::string role = base::ascii_lowercase(path::basename(argv[0]));
-  if (role.ends_with(".exe")) role.resize(role.size() - 4);
+  const std::string role = stand_in::role_of(argv[0]);
   const std::vector<std::string> args(argv.begin() + 1, argv.end());
   if (role == "env") return act_as_env(args);
   if (role == "dash") return act_as_dash(args);
@@ -150,9 +125,4 @@ int stand_in_main(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  startup::Options options;
-  options.expand_wildcards = false;
-  auto args = startup::start(argc, argv, options);
-  startup::run_main([&] { return stand_in_main(args); });
-}
+int main(int argc, char** argv) { stand_in::run(argc, argv, stand_in_main); }

@@ -104,6 +104,18 @@ TEST_F(VelqCli, UsageErrorsRunNothing) {
        "velq: option '--dir': "},
       {"--dir without its value", {"init", "--dir"}, "velq: option '--dir'"},
       {"version takes no argument", {"version", "extra"}, "velq: too many arguments"},
+      {"a flag given true",
+       {"init", "--system=true"},
+       "velq: option '--system' is a flag, it cannot take the argument 'true'"},
+      {"a flag given an empty value",
+       {"init", "--yes="},
+       "velq: option '--yes' is a flag, it cannot take the argument ''"},
+      {"a flag written short given a value",
+       {"init", "--sys=false"},
+       "velq: option '--system' is a flag, it cannot take the argument 'false'"},
+      {"an ambiguous option",
+       {"init", "--d", "."},
+       "velq: option '--d' ambiguous and could be either '--dir' or '--disable-sandboxing'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +126,15 @@ TEST_F(VelqCli, UsageErrorsRunNothing) {
     EXPECT_NE(r.err.find("Usage: velq"), std::string::npos) << r.err;
     EXPECT_EQ(temp_entries(), std::vector<std::string>{});
   }
+}
+
+TEST_F(VelqCli, CommandsAndOptionsWrittenShort) {
+  auto version = run({"ver"});
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(without_cr(version.out), "2.1.1\n");
+  auto help = run({"in", "--he=plain"});
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  EXPECT_NE(squeezed(help.out).find("--non-system-compiler"), std::string::npos) << help.out;
 }
 
 TEST_F(VelqCli, InitDocumentsItsOptions) {

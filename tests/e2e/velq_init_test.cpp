@@ -241,6 +241,31 @@ TEST_F(VelqInit, ScriptFailuresAndSignals) {
        130,
        {vsstudio_script},
        locating},
+      // Requests to end velq itself are answered like the interrupt.
+      {"SIGTERM to velq during the switch script",
+       switch_script,
+       "terminate-caller",
+       143,
+       {switch_script},
+       ""},
+      {"SIGTERM to velq, and the system script finishes regardless",
+       vsstudio_script,
+       "terminate-caller-and-finish",
+       143,
+       {vsstudio_script},
+       locating},
+      {"terminal hang-up during the switch script",
+       switch_script,
+       "hangup-all",
+       129,
+       {switch_script},
+       ""},
+      {"terminal hang-up during the system initialisation",
+       vsstudio_script,
+       "hangup-all",
+       129,
+       {vsstudio_script},
+       locating},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +286,17 @@ TEST_F(VelqInit, ScriptFailuresAndSignals) {
     EXPECT_EQ(script_names(), c.scripts);
     EXPECT_EQ(temp_entries(), std::vector<std::string>{});
   }
+}
+
+TEST_F(VelqInit, TerminationEndsTheRunningScript) {
+  end_script(switch_script, "terminate-caller");
+  auto r = run({});
+  ASSERT_TRUE(std::holds_alternative<platform::process::Exited>(r.outcome)) << r.err;
+  EXPECT_EQ(r.exit_code, 143) << r.err;
+  // The script got the request passed on, instead of being left running.
+  EXPECT_NE(test_support::read_file(log_).find("\nended TERM\n"), std::string::npos)
+      << test_support::read_file(log_);
+  EXPECT_EQ(temp_entries(), std::vector<std::string>{});
 }
 
 TEST_F(VelqInit, NoCompilerAfterTheInitialisation) {

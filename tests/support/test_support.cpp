@@ -5,19 +5,12 @@
 #include "common/base/path.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/exe_lookup.hpp"
+#include "common/platform/file_copy.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/temp.hpp"
 
 namespace test_support {
 namespace {
-
-// A helper that cannot do its job leaves the test with an exception, which
-// the test framework reports as a failure of that test.
-template <class T>
-T must(base::Result<T> r, std::string_view what) {
-  if (!r) throw std::runtime_error(std::string(what) + ": " + r.error().message);
-  if constexpr (!std::is_void_v<T>) return std::move(*r);
-}
 
 std::string scratch_root() {
   return base::path::to_native_separators(std::string(VELQ_TEST_BINARY_DIR) + "/test-scratch");
@@ -48,6 +41,11 @@ void write_file(const std::string& path, std::string_view content, unsigned mode
 
 std::string read_file(const std::string& path) {
   return must(platform::files::read(path), "read_file");
+}
+
+void copy_file(const std::string& from, const std::string& to, unsigned mode) {
+  must(platform::files::make_dirs(base::path::parent(to)), "copy_file: directory");
+  must(platform::file_copy::copy_streamed(from, to, mode, 1 << 20), "copy_file: " + from);
 }
 
 std::string built_program(std::string_view name) {

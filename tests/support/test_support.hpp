@@ -3,14 +3,25 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/base/env_map.hpp"
+#include "common/base/result.hpp"
 #include "common/platform/process.hpp"
 
 namespace test_support {
+
+// The result's value. A helper that cannot do its job leaves the test with
+// an exception naming `what`, which the test framework reports as a failure
+// of that test.
+template <class T>
+T must(base::Result<T> r, std::string_view what) {
+  if (!r) throw std::runtime_error(std::string(what) + ": " + r.error().message);
+  if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
 
 // A fresh directory below the build tree's test scratch area, removed (with
 // its contents) when the object goes away.
@@ -31,6 +42,8 @@ class TempDir {
 // Writes a file, creating its parent directories.
 void write_file(const std::string& path, std::string_view content, unsigned mode = 0644);
 std::string read_file(const std::string& path);
+// Copies a file with `mode`, creating the destination's parent directories.
+void copy_file(const std::string& from, const std::string& to, unsigned mode = 0644);
 
 // The path of a program built by this build (bin/<name>, ".exe" on Windows).
 std::string built_program(std::string_view name);
@@ -43,7 +56,7 @@ struct Program_run {
 };
 
 struct Run_options {
-  std::optional<base::EnvMap> env;  // the test's own environment when absent
+  std::optional<base::EnvMap> env;                        // the test's own environment when absent
   std::optional<std::string> stdin_text = std::string();  // closed, empty stdin by default
   std::optional<std::string> cwd;
 };

@@ -1,6 +1,8 @@
 #include "common/base/env_map.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/base/strings.hpp"
 
@@ -38,6 +40,44 @@ void EnvMap::set(std::string_view name, std::string_view value) {
 
 void EnvMap::unset(std::string_view name) {
   std::erase_if(entries_, [&](const Entry& e) { return same_name(e.first, name); });
+}
+
+std::vector<Merged_entry> merge_env(const std::vector<std::string_view>& entries,
+                                    const std::vector<EnvChange>& changes, PathStyle style) {
+  auto key = [style](std::string_view name) {
+    return style == PathStyle::windows ? ascii_uppercase(name) : std::string(name);
+  };
+  // Only the last change of a name counts.
+  std::unordered_map<std::string, std::size_t> last;
+  for (std::size_t i = 0; i < changes.size(); ++i) last[key(changes[i].name)] = i;
+
+  std::vector<Merged_entry> out;
+  out.reserve(entries.size() + last.size());
+  std::unordered_set<std::string> placed;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view entry = entries[i];
+    const auto eq = entry.find('=');
+    if (eq == std::string_view::npos || eq == 0) {
+      out.emplace_back(i);
+      continue;
+    }
+    std::string k = key(entry.substr(0, eq));
+    auto change = last.find(k);
+    if (change == last.end()) {
+      out.emplace_back(i);
+      continue;
+    }
+    // A later entry of a changed name goes: it would keep a stale value.
+    if (!placed.insert(std::move(k)).second) continue;
+    if (const auto& value = changes[change->second].value)
+      out.emplace_back(std::string(entry.substr(0, eq + 1)) + *value);
+  }
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    std::string k = key(changes[i].name);
+    if (last.at(k) != i || !placed.insert(std::move(k)).second) continue;
+    if (const auto& value = changes[i].value) out.emplace_back(changes[i].name + "=" + *value);
+  }
+  return out;
 }
 
 }  // namespace base

@@ -6,11 +6,19 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/base/path.hpp"
 
 namespace base {
+
+// One change of an environment: a value sets the variable, none removes it.
+struct EnvChange {
+  std::string name;
+  std::optional<std::string> value;
+  bool operator==(const EnvChange&) const = default;
+};
 
 class EnvMap {
  public:
@@ -34,5 +42,19 @@ class EnvMap {
   std::vector<Entry> entries_;
   PathStyle style_;
 };
+
+// A whole environment after changes, worked out in time that grows with the
+// sizes of the environment and of the changes (one pass, names hashed).
+// `entries` are "NAME=value" texts in the system's order; one that starts
+// with "=" (Windows' per-drive directories, "=C:=C:\x") or holds no "=" is
+// no variable and stays as it is. A change sets or removes every entry of
+// its name, a later change of a name winning; a set keeps the place and the
+// spelling of the first entry of that name, or comes after the old entries,
+// in the order of the changes. The result, in order: the position of an
+// entry kept unchanged, or a new "NAME=value" text.
+using Merged_entry = std::variant<std::size_t, std::string>;
+std::vector<Merged_entry> merge_env(const std::vector<std::string_view>& entries,
+                                    const std::vector<EnvChange>& changes,
+                                    PathStyle style = host_style);
 
 }  // namespace base

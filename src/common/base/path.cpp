@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/base/ocaml_escape.hpp"
+#include "common/base/strings.hpp"
 
 namespace base::path {
 
@@ -140,7 +141,7 @@ bool is_sep(char c, PathStyle style) {
 }
 
 Result<std::string> of_string(std::string_view text, PathStyle style) {
-  auto invalid = [&] { return failf("{}: invalid path", ocaml_dumped(text)); };
+  auto invalid = [&] { return failf("{}: invalid path", shortened(ocaml_dumped(text))); };
   if (text.empty() || text.find('\0') != npos) return invalid();
 
   std::string p(text);

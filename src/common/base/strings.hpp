@@ -1,6 +1,7 @@
 // Small string helpers: splitting, trimming, ASCII case, joining.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,10 @@ std::string ascii_uppercase(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b);
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+// The text itself when it has at most `max_bytes` bytes; else its start, cut
+// before a UTF-8 character that would not fit, then "... (N bytes in all)":
+// a value from a damaged file stays readable in a message.
+std::string shortened(std::string_view text, std::size_t max_bytes = 100);
 
 }  // namespace base

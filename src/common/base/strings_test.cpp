@@ -77,5 +77,23 @@ TEST(StringsTest, ReplaceAll) {
   for (const Case& c : cases) EXPECT_EQ(replace_all(c.text, c.from, c.to), c.expected) << c.text;
 }
 
+TEST(StringsTest, ShortenedKeepsTheStartOfALongText) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short", 5, "short"},
+      {"", 0, ""},
+      {"abcdef", 3, "abc... (6 bytes in all)"},
+      // "\xc3\xa9" is one character: it is not cut in two.
+      {"ab\xc3\xa9z", 3, "ab... (5 bytes in all)"},
+      {"ab\xc3\xa9z", 4, "ab\xc3\xa9... (5 bytes in all)"},
+      {std::string(5u << 20, 'x'), 100, std::string(100, 'x') + "... (5242880 bytes in all)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortened(c.text, c.max), c.expected) << c.max;
+}
+
 }  // namespace
 }  // namespace base

@@ -183,6 +183,16 @@ TEST(CliEval, ErrorsAreReportedWithTheProgramNameAndExit124) {
        "`never'"},
       {{"run", "-y", "--yes"}, "tool: option '--yes' cannot be repeated"},
       {{"run", "--yes=no"}, "tool: option '--yes' is a flag, it cannot take the argument 'no'"},
+      {{"run", "--yes=true"}, "tool: option '--yes' is a flag, it cannot take the argument 'true'"},
+      {{"run", "--yes="}, "tool: option '--yes' is a flag, it cannot take the argument ''"},
+      {{"run", "--q=1"}, "tool: option '--quiet' is a flag, it cannot take the argument '1'"},
+      {{"run", "--verb", "x"},
+       "tool: option '--verb' ambiguous and could be either '--verbosity' or '--verbose'"},
+      {{"run", "--i=x", "--dir"}, "tool: option '--dir' needs an argument"},
+      {{"f"}, "tool: command 'f' ambiguous and could be either 'fail' or 'fail-usage'"},
+      {{"x"},
+       "tool: unknown command 'x'. Must be one of 'help', 'run', 'need', 'fail', 'fail-usage' or "
+       "'throw'."},
       {{"run", "--dir"}, "tool: option '--dir' needs an argument"},
       {{"run", "--dir", "--yes"}, "tool: option '--dir' needs an argument"},
       {{"run", "-yd", "-v"}, "tool: option '--dir' needs an argument"},
@@ -273,6 +283,40 @@ TEST(CliEval, CommandRunsWithItsOptionsInEveryForm) {
   r = run(example(need, std::nullopt), {"need", "--prefix", "inst"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(need.prefix, "inst");
+
+  // "--opt=" gives the empty text, never the next word.
+  Seen empty;
+  r = run(example(empty, std::nullopt), {"run", "--item=", "--item", "", "tgt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(empty.items, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(empty.target, "tgt");
+  r = run(example(need, std::nullopt), {"need", "--prefix="});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(need.prefix, "");
+}
+
+TEST(CliEval, CommandsAndLongOptionsMayBeWrittenShort) {
+  Scratch scratch;
+  Seen seen;
+  Ran r = run(example(seen, std::nullopt), {"ru", "--y", "--di", scratch.dir, "--mo=b", "--it", "a",
+                                            "--item=b", "--verbosi=debug", "--", "--y"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(seen.yes);
+  EXPECT_EQ(seen.dir, scratch.dir);
+  EXPECT_EQ(seen.mode, "b");
+  EXPECT_EQ(seen.items, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(seen.log.level, logs::Level::debug);
+  // After "--" a word is an argument, however it begins.
+  EXPECT_EQ(seen.target, "--y");
+
+  // A whole name wins over the longer names it begins.
+  Seen fail;
+  r = run(example(fail, std::nullopt), {"fail"});
+  EXPECT_EQ(r.err, "tool: FATAL: boom\n      second line\n\n");
+  Seen help;
+  r = run(example(help, std::nullopt), {"ne", "--he=plain"});
+  EXPECT_EQ(r.outcome, cli::Outcome::help) << r.err;
+  EXPECT_NE(r.out.find("tool-need"), std::string::npos) << r.out;
 }
 
 TEST(CliEval, TermsAreEvaluatedInOrderAndStopAtTheFirstBadValue) {

@@ -78,14 +78,13 @@ std::string quoted_list(const std::vector<std::string>& words, std::string_view 
   return out;
 }
 
-std::string command_alternatives(const Node& group) {
+std::vector<std::string> command_names(const Node& group) {
   std::vector<std::string> names;
   for (const auto& c : group.children) names.push_back(c->info.name);
-  if (names.size() == 1) return quoted_list(names, "");
-  std::vector<std::string> head(names.begin(), names.end() - 1);
-  return (names.size() == 2 ? "either " : "one of ") + quoted_list(head, ", ") + " or '" +
-         names.back() + "'";
+  return names;
 }
+
+std::string command_alternatives(const Node& group) { return choice_text(command_names(group)); }
 
 std::string cli11_names(const Arg& arg) {
   std::string out;
@@ -132,15 +131,17 @@ std::string translate(const CLI::ParseError& e, const CLI::App& app,
 // itself an option; here, as the user would expect, "--prefix --other" is
 // a missing value, and a value that starts with "-" is written
 // "--prefix=-x". Gives the name of the first option left without a value.
+const Arg* find_option(const Arg_list& args, std::string_view name) {
+  for (const Arg_ptr& a : args)
+    if (a->kind != Arg_kind::positional &&
+        std::find(a->info.names.begin(), a->info.names.end(), name) != a->info.names.end())
+      return a.get();
+  return nullptr;
+}
+
 std::optional<std::string> option_missing_value(const Arg_list& args,
                                                 const std::vector<std::string>& words) {
-  auto find = [&](std::string_view name) -> const Arg* {
-    for (const Arg_ptr& a : args)
-      if (a->kind != Arg_kind::positional &&
-          std::find(a->info.names.begin(), a->info.names.end(), name) != a->info.names.end())
-        return a.get();
-    return nullptr;
-  };
+  auto find = [&](std::string_view name) { return find_option(args, name); };
   auto takes_next = [](const Arg* a) {
     return a && a->kind == Arg_kind::option && !a->optional_value;
   };
@@ -170,6 +171,28 @@ std::optional<std::string> option_missing_value(const Arg_list& args,
     return display_name(*needs);
   }
   return std::nullopt;
+}
+
+// CLI11 reads "--opt=" as "--opt" and takes the next word as its value;
+// here the empty text after "=" is the value, given to CLI11 as a word of
+// its own.
+std::vector<std::string> with_empty_values(const Arg_list& args,
+                                           const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  bool positional_only = false;
+  for (const std::string& w : words) {
+    positional_only = positional_only || w == "--";
+    if (!positional_only && w.starts_with("--") && w.find('=') == w.size() - 1) {
+      const Arg* a = find_option(args, std::string_view(w).substr(2, w.size() - 3));
+      if (a && a->kind == Arg_kind::option && !a->optional_value) {
+        out.push_back(w.substr(0, w.size() - 1));
+        out.emplace_back();
+        continue;
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
 }
 
 struct Parsed {
@@ -213,9 +236,12 @@ std::expected<Parsed, std::string> read_args(const Arg_list& args,
     options.emplace_back(arg, o);
   }
 
-  if (auto name = option_missing_value(args, words))
+  auto expanded = expand_long_options(args, words);
+  if (!expanded) return std::unexpected(std::move(expanded.error()));
+  if (auto name = option_missing_value(args, *expanded))
     return std::unexpected("option '" + *name + "' needs an argument");
-  std::vector<std::string> reversed(words.rbegin(), words.rend());
+  const std::vector<std::string> split = with_empty_values(args, *expanded);
+  std::vector<std::string> reversed(split.rbegin(), split.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
@@ -252,15 +278,21 @@ Selection select(const std::shared_ptr<const Node>& root, const std::vector<std:
   std::size_t i = argv.empty() ? 0 : 1;
   const Node* node = root.get();
   while (node->is_group && i < argv.size() && !is_option_like(argv[i])) {
-    auto it = std::find_if(node->children.begin(), node->children.end(),
-                           [&](const auto& c) { return c->info.name == argv[i]; });
-    if (it == node->children.end()) {
-      std::string message = "unknown command '" + argv[i] + "'.";
-      if (!node->children.empty()) message += " Must be " + command_alternatives(*node) + ".";
+    const auto meant = names_meant(argv[i], command_names(*node));
+    if (meant.size() != 1) {
+      std::string message;
+      if (meant.empty()) {
+        message = "unknown command '" + argv[i] + "'.";
+        if (!node->children.empty()) message += " Must be " + command_alternatives(*node) + ".";
+      } else {
+        message = "command '" + argv[i] + "' ambiguous and could be " + choice_text(meant);
+      }
       print_usage_error(err_of(options), state->path, message);
       sel.done = Outcome::parse_error;
       return sel;
     }
+    auto it = std::find_if(node->children.begin(), node->children.end(),
+                           [&](const auto& c) { return c->info.name == meant.front(); });
     node = it->get();
     state->path.push_back(node);
     ++i;

@@ -25,4 +25,19 @@ std::vector<std::string> program_args(int argc, char** argv) {
   return args;
 }
 
+std::optional<std::string> executable_path() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::nullopt;
+    // A name that fills the buffer was cut short: the call does not say how
+    // much room it needs.
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return win32::to_utf8(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace platform

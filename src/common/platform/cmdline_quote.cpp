@@ -1,5 +1,7 @@
 #include "common/platform/cmdline_quote.hpp"
 
+#include "common/base/strings.hpp"
+
 namespace platform {
 namespace {
 
@@ -8,6 +10,15 @@ bool needs_quotes(std::string_view arg) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// What cmd.exe expands or ends a line at even between double quotes.
+constexpr std::string_view batch_unsafe = "\"%\r\n";
+// What makes cmd.exe split or redirect outside double quotes.
+constexpr std::string_view batch_special = " \t,;=&|<>^()";
+
+bool ends_in_dot_or_space(std::string_view name) {
+  return !name.empty() && (name.back() == '.' || name.back() == ' ');
+}
 
 }  // namespace
 
@@ -42,6 +53,31 @@ std::string build_windows_command_line(const std::vector<std::string>& argv) {
     line += quote_windows_arg(argv[i]);
   }
   return line;
+}
+
+bool is_batch_file_name(std::string_view path) {
+  while (ends_in_dot_or_space(path)) path.remove_suffix(1);
+  const std::string lower = base::ascii_lowercase(path);
+  return lower.ends_with(".bat") || lower.ends_with(".cmd");
+}
+
+base::Result<std::string> batch_command_line(std::string_view cmd_exe, std::string_view batch,
+                                             const std::vector<std::string>& args) {
+  if (batch.find_first_of(batch_unsafe) != std::string_view::npos || ends_in_dot_or_space(batch))
+    return base::failf("the batch file path {:?} cannot be passed to the command processor safely",
+                       batch);
+  std::string line =
+      quote_windows_arg(cmd_exe) + " /d /v:off /s /c \"\"" + std::string(batch) + '"';
+  for (const std::string& arg : args) {
+    if (arg.find_first_of(batch_unsafe) != std::string::npos)
+      return base::failf("the argument {:?} cannot be passed to a batch file safely", arg);
+    line += ' ';
+    if (arg.empty() || arg.find_first_of(batch_special) != std::string::npos)
+      line += '"' + arg + '"';
+    else
+      line += arg;
+  }
+  return line + '"';
 }
 
 std::vector<std::string> split_windows_command_line(std::string_view line) {

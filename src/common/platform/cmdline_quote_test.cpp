@@ -77,4 +77,49 @@ TEST(CmdlineQuote, SplitUndoesBuild) {
   }
 }
 
+TEST(CmdlineQuote, BatchFilesRunThroughTheCommandProcessorWithQuotedPaths) {
+  struct Case {
+    std::string batch;
+    Args args;
+    const char* line;  // nullptr: refused
+  };
+  const std::string cmd = R"(C:\windows\system32\cmd.exe)";
+  const std::string head = cmd + " /d /v:off /s /c \"";
+  const Case cases[] = {
+      // The path is quoted even without a blank: "&" would end the command.
+      {R"(C:\R&D\build.bat)", {}, R"("C:\R&D\build.bat")"},
+      {R"(C:\T^x (1)\go.cmd)", {"plain", "two words"}, R"("C:\T^x (1)\go.cmd" plain "two words")"},
+      {R"(C:\t\b.bat)",
+       {"", "a,b;c=d", "a&b", "x|y", "<in", ">out", "a^b", R"(C:\dir\)"},
+       R"("C:\t\b.bat" "" "a,b;c=d" "a&b" "x|y" "<in" ">out" "a^b" C:\dir\)"},
+      {R"(C:\t\b.bat)",
+       {"-VelqPath", R"(C:\Temp\R&D\scripts)"},
+       R"("C:\t\b.bat" -VelqPath "C:\Temp\R&D\scripts")"},
+      {R"(C:\100%\b.bat)", {}, nullptr},
+      {R"(C:\a"b\b.bat)", {}, nullptr},
+      {"C:\\a\nb\\b.bat", {}, nullptr},
+      {R"(C:\t\b.bat.)", {}, nullptr},
+      {R"(C:\t\b.bat )", {}, nullptr},
+      {R"(C:\t\b.bat)", {"%PATH%"}, nullptr},
+      {R"(C:\t\b.bat)", {R"(say "hi")"}, nullptr},
+      {R"(C:\t\b.bat)", {"line\r\nfeed"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto line = platform::batch_command_line(cmd, c.batch, c.args);
+    if (c.line) {
+      ASSERT_TRUE(line) << c.batch << ": " << line.error().message;
+      EXPECT_EQ(*line, head + c.line + "\"") << c.batch;
+    } else {
+      EXPECT_FALSE(line) << c.batch << " gave " << *line;
+    }
+  }
+}
+
+TEST(CmdlineQuote, BatchFileNames) {
+  for (const char* name : {"a.bat", "A.BAT", "x.Cmd", "b.bat.", "b.bat ", "b.cmd. ."})
+    EXPECT_TRUE(platform::is_batch_file_name(name)) << name;
+  for (const char* name : {"a.exe", "bat", "a.batx", "a.bat.exe", ""})
+    EXPECT_FALSE(platform::is_batch_file_name(name)) << name;
+}
+
 }  // namespace

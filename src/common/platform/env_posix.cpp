@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 extern char** environ;
 
@@ -11,12 +12,7 @@ namespace {
 
 // setenv would cut a name or value at a NUL byte and refuses '=' in a name;
 // both are reported instead of setting something else.
-base::Result<void> check_name(std::string_view name) {
-  if (name.empty()) return base::fail("environment variable name is empty");
-  if (name.find('=') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-    return base::failf("environment variable name {:?} holds '=' or a NUL byte", name);
-  return {};
-}
+using detail::check_name;
 
 }  // namespace
 
@@ -54,6 +50,34 @@ base::EnvMap snapshot() {
     entries.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
   }
   return base::EnvMap(std::move(entries));
+}
+
+base::Result<void> apply(const std::vector<base::EnvChange>& changes) {
+  VELQ_CHECK(detail::check_changes(changes));
+  std::vector<std::string_view> entries;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) entries.emplace_back(*e);
+  auto merged = base::merge_env(entries, changes, base::PathStyle::posix);
+
+  // The new environment is installed by pointing environ at it, which POSIX
+  // allows. Its new strings and the array must outlive every later use of
+  // environ: they are kept for the rest of the process (setenv keeps its own
+  // strings the same way).
+  static std::deque<std::string> strings;
+  static std::vector<char*> array;
+  std::vector<char*> next;
+  next.reserve(merged.size() + 1);
+  for (auto& entry : merged) {
+    if (auto* kept = std::get_if<std::size_t>(&entry)) {
+      next.push_back(environ[*kept]);
+    } else {
+      strings.push_back(std::move(std::get<std::string>(entry)));
+      next.push_back(strings.back().data());
+    }
+  }
+  next.push_back(nullptr);
+  array.swap(next);
+  environ = array.data();
+  return {};
 }
 
 }  // namespace platform::env

@@ -66,6 +66,44 @@ TEST(Env, RejectsWhatTheSystemWouldCut) {
   EXPECT_EQ(env::get("VELQ_PLATFORM_TEST_VAR"), "kept");
 }
 
+TEST(Env, ApplyReplacesTheEnvironmentInOneStep) {
+  const std::string a = "VELQ_PLATFORM_APPLY_A", b = "VELQ_PLATFORM_APPLY_B",
+                    c = "VELQ_PLATFORM_APPLY_C", d = "VELQ_PLATFORM_APPLY_D";
+  Saved_var saved_a(a), saved_b(b), saved_c(c), saved_d(d);
+  ASSERT_TRUE(env::set(a, "old"));
+  ASSERT_TRUE(env::set(b, "gone"));
+  const auto others = env::snapshot().entries().size() - 2;
+
+  ASSERT_TRUE(env::apply({{a, "1"}, {b, std::nullopt}, {c, "x"}, {c, "3"}, {d, ""}}));
+  EXPECT_EQ(env::get(a), "1");
+  EXPECT_EQ(env::get(b), std::nullopt);
+  EXPECT_EQ(env::get(c), "3");
+  EXPECT_EQ(env::get(d), std::optional<std::string>(""));
+  const auto after = env::snapshot();
+  EXPECT_EQ(after.entries().size(), others + 3);
+  EXPECT_EQ(after.get(c), "3");
+
+  // The single-variable calls go on working on the new environment.
+  ASSERT_TRUE(env::set(a, "2"));
+  ASSERT_TRUE(env::set(b, "back"));
+  ASSERT_TRUE(env::unset(c));
+  EXPECT_EQ(env::get(a), "2");
+  EXPECT_EQ(env::get(b), "back");
+  EXPECT_EQ(env::get(c), std::nullopt);
+
+  // A refused change leaves everything as it was.
+  EXPECT_FALSE(env::apply({{a, "3"}, {"VELQ=BAD", "x"}}));
+  EXPECT_FALSE(env::apply({{a, "3"}, {d, std::string("cut\0here", 8)}}));
+  EXPECT_EQ(env::get(a), "2");
+  EXPECT_EQ(env::get(d), std::optional<std::string>(""));
+
+  if (base::host_style == base::PathStyle::windows) {
+    ASSERT_TRUE(env::apply({{"velq_platform_apply_a", "any case"}}));
+    EXPECT_EQ(env::get(a), "any case");
+    EXPECT_EQ(env::snapshot().entries().size(), others + 3);
+  }
+}
+
 TEST(Env, UndefinedMessage) {
   EXPECT_EQ(env::undefined("PATH").message, "environment variable PATH: undefined");
 }

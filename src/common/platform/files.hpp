@@ -1,6 +1,7 @@
 // Files and directories.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,19 @@ base::Result<bool> is_directory(std::string_view path);
 // True for a symbolic link (Windows: a reparse point), which is not followed.
 base::Result<bool> is_symlink(std::string_view path);
 
+// The absolute path of what `path` leads to, every symbolic link (Windows:
+// reparse point) on the way resolved; an error when nothing is there.
+base::Result<std::string> real_path(std::string_view path);
+
 base::Result<std::string> read(std::string_view path);
+// The whole content, or none when the file holds more than `max_bytes`
+// (of which no more than that is read).
+base::Result<std::optional<std::string>> read_at_most(std::string_view path, std::size_t max_bytes);
+namespace detail {
+// The content up to `limit` bytes and one more, so that the caller sees
+// whether there was more (each host's own).
+base::Result<std::string> read_up_to(std::string_view path, std::size_t limit);
+}  // namespace detail
 
 // Writes through a temporary file beside the target, then renames it over
 // the target; no temporary file is left, also on failure. `mode` is the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/base/path.hpp"
@@ -119,14 +120,26 @@ base::Result<bool> is_symlink(std::string_view path) {
   return found && S_ISLNK(st.st_mode);
 }
 
-base::Result<std::string> read(std::string_view path) {
+base::Result<std::string> real_path(std::string_view path) {
+  auto p = VELQ_TRY(checked(path));
+  char* resolved = ::realpath(p.c_str(), nullptr);
+  if (resolved == nullptr) return sys_error("cannot resolve", path, errno);
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+namespace detail {
+
+base::Result<std::string> read_up_to(std::string_view path, std::size_t limit) {
   auto p = VELQ_TRY(checked(path));
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return sys_error("cannot read", path, errno);
   std::string content;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (content.size() <= limit) {
+    const std::size_t want = std::min(sizeof buf, limit - content.size() + 1);
+    ssize_t n = ::read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -139,6 +152,8 @@ base::Result<std::string> read(std::string_view path) {
   ::close(fd);
   return content;
 }
+
+}  // namespace detail
 
 base::Result<void> write_atomic(std::string_view path, std::string_view content, unsigned mode) {
   auto target = VELQ_TRY(checked(path));

@@ -103,6 +103,32 @@ TEST_F(Files, ReadAndListReportTheFailingPath) {
   EXPECT_FALSE(files::read(dir_));
 }
 
+TEST_F(Files, ReadAtMostStopsAtTheBound) {
+  const std::string big(70000, 'x');  // more than one read's buffer
+  put(at("big"), big);
+  struct Case {
+    std::size_t max_bytes;
+    bool whole;
+  };
+  const Case cases[] = {{70000, true}, {1u << 20, true}, {69999, false}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_bytes);
+    auto r = files::read_at_most(at("big"), c.max_bytes);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->has_value(), c.whole);
+    if (c.whole) {
+      EXPECT_EQ(**r, big);
+    }
+  }
+  put(at("empty"), "");
+  auto empty = files::read_at_most(at("empty"), 0);
+  ASSERT_TRUE(empty && *empty);
+  EXPECT_EQ(**empty, "");
+  auto missing = files::read_at_most(at("missing"), 10);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find(at("missing")), std::string::npos);
+}
+
 TEST_F(Files, ListDirIsSortedBytewise) {
   for (const char* name : {"b", "C", "a.txt", "a", ".hidden", "_x"}) put(at(name), "");
   EXPECT_EQ(names_in(dir_), (Names{".hidden", "C", "_x", "a", "a.txt", "b"}));
@@ -129,6 +155,19 @@ TEST_F(Files, MakeDirsAndRemoveTree) {
   EXPECT_EQ(files::is_directory(at("n/o")), base::Result<bool>(true));
   EXPECT_TRUE(files::remove_tree(at("never-existed")));
   EXPECT_TRUE(files::remove_file(at("never-existed")));
+}
+
+TEST_F(Files, RealPathIsAbsoluteAndNamesWhatExists) {
+  ASSERT_TRUE(files::make_dirs(at("d")));
+  put(at("d/f"), "x");
+  const auto real = files::real_path(at("d/./f"));
+  ASSERT_TRUE(real) << real.error().message;
+  EXPECT_TRUE(base::path::is_absolute(*real)) << *real;
+  EXPECT_EQ(base::path::basename(*real), "f");
+  EXPECT_EQ(files::read(*real).value_or(""), "x");
+  const auto missing = files::real_path(at("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find(at("missing")), std::string::npos);
 }
 
 TEST_F(Files, RenameAndCurrentDir) {
@@ -237,6 +276,18 @@ TEST_F(FilesPosix, KindTests) {
     EXPECT_EQ(files::is_directory(at(c.rel)), base::Result<bool>(c.directory));
     EXPECT_EQ(files::is_symlink(at(c.rel)), base::Result<bool>(c.symlink));
   }
+}
+
+TEST_F(FilesPosix, RealPathResolvesLinks) {
+  ASSERT_TRUE(files::make_dirs(at("dir")));
+  put(at("dir/f"), "x");
+  ASSERT_EQ(::symlink("dir", at("link-dir").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", at("dangling").c_str()), 0);
+  const auto dir = files::real_path(at("dir"));
+  ASSERT_TRUE(dir) << dir.error().message;
+  EXPECT_EQ(files::real_path(at("link-dir")), dir);
+  EXPECT_EQ(files::real_path(at("link-dir/../link-dir/f")), base::Result<std::string>(*dir + "/f"));
+  EXPECT_FALSE(files::real_path(at("dangling")));
 }
 
 TEST_F(FilesPosix, Permissions) {

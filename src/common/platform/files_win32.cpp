@@ -146,7 +146,31 @@ base::Result<bool> is_symlink(std::string_view path) {
   return attributes && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-base::Result<std::string> read(std::string_view path) {
+base::Result<std::string> real_path(std::string_view path) {
+  auto wide = VELQ_TRY(win32::wide_path(path));
+  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sys_error("cannot resolve", path);
+  const auto full = win32::sized_text([h](wchar_t* buffer, DWORD size) {
+    return GetFinalPathNameByHandleW(h, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  const DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!full) return sys_error("cannot resolve", path, code);
+  // The system's answer carries the long-path prefix: "\\?\C:\..." or
+  // "\\?\UNC\server\share\...".
+  std::string result = win32::to_utf8(*full);
+  if (result.starts_with("\\\\?\\UNC\\"))
+    result = "\\\\" + result.substr(8);
+  else if (result.starts_with("\\\\?\\"))
+    result = result.substr(4);
+  return result;
+}
+
+// The mode has no Windows counterpart for a new file and is not used.
+namespace detail {
+
+base::Result<std::string> read_up_to(std::string_view path, std::size_t limit) {
   auto wide = VELQ_TRY(win32::wide_path(path));
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -154,9 +178,10 @@ base::Result<std::string> read(std::string_view path) {
   if (h == INVALID_HANDLE_VALUE) return sys_error("cannot read", path);
   std::string content;
   char buffer[65536];
-  for (;;) {
+  while (content.size() <= limit) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof(buffer), limit - content.size() + 1));
     DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof(buffer), &n, nullptr)) {
+    if (!ReadFile(h, buffer, want, &n, nullptr)) {
       const DWORD code = GetLastError();
       CloseHandle(h);
       return sys_error("cannot read", path, code);
@@ -168,7 +193,8 @@ base::Result<std::string> read(std::string_view path) {
   return content;
 }
 
-// The mode has no Windows counterpart for a new file and is not used.
+}  // namespace detail
+
 base::Result<void> write_atomic(std::string_view path, std::string_view content, unsigned) {
   auto target = VELQ_TRY(win32::wide_path(path));
   const std::string dir = base::path::parent(path, style);

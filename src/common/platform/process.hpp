@@ -51,7 +51,9 @@ struct Run {
 };
 
 // Spawns argv[0] (looked up on PATH when it holds no separator) with argv,
-// the standard streams inherited, and waits for it.
+// the standard streams inherited, and waits for it. On Windows a batch file
+// runs through the system's cmd.exe with the command line of
+// batch_command_line (cmdline_quote.hpp); what that refuses could not start.
 Run run(const std::vector<std::string>& argv, const Options& options = {});
 
 int current_pid();

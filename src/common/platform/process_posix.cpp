@@ -19,6 +19,7 @@
 #include "common/base/path.hpp"
 #include "common/base/path_list.hpp"
 #include "common/platform/env.hpp"
+#include "common/platform/termination.hpp"
 
 namespace platform::process {
 namespace {
@@ -288,6 +289,10 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
   pid_t pid = ::vfork();
   if (pid < 0) return cannot("cannot start a process");
   if (pid == 0) child_main(plan, options, in_r.get(), out_w.get(), err_w.get(), status_w.get());
+  termination::detail::set_running_child(pid);
+  struct Child_ended {
+    ~Child_ended() { termination::detail::set_running_child(0); }
+  } child_ended;
 
   in_r.reset();
   out_w.reset();

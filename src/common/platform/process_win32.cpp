@@ -150,34 +150,28 @@ class Ignore_interrupts {
   bool on_;
 };
 
-bool is_batch_file(const std::string& program) {
-  const std::string lower = base::ascii_lowercase(program);
-  return lower.ends_with(".bat") || lower.ends_with(".cmd");
+// The command processor of the system directory, which runs batch files
+// ourselves rather than through CreateProcessW's own hand-off to cmd.exe,
+// so that the command line it reads is the one built here.
+std::optional<std::string> system_command_processor() {
+  const auto dir = win32::sized_text(
+      [](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
+  if (!dir) return std::nullopt;
+  return base::path::join(win32::to_utf8(*dir), "cmd.exe", base::PathStyle::windows);
 }
 
-// CreateProcessW runs a batch file through cmd.exe, which reads the
-// command line by its own rules: nothing protects '"', '%' or a line break
-// there, nor '&', '|', '<', '>' and '^' outside double quotes. An argument
-// holding one of them could run another command.
-std::optional<std::string> unsafe_batch_argument(const std::vector<std::string>& argv) {
-  for (std::size_t i = 1; i < argv.size(); ++i)
-    if (argv[i].find_first_of("\"%&|<>^\r\n") != std::string::npos) return argv[i];
-  return std::nullopt;
-}
-
-// cmd.exe takes the text between double quotes as it is (a backslash is
-// never an escape there) and also splits at ',', ';' and '='.
-std::string batch_command_line(const std::vector<std::string>& argv) {
-  std::string line = quote_windows_arg(argv[0]);
-  for (std::size_t i = 1; i < argv.size(); ++i) {
-    const std::string& arg = argv[i];
-    line += ' ';
-    if (arg.empty() || arg.find_first_of(" \t,;=") != std::string::npos)
-      line += '"' + arg + '"';
-    else
-      line += arg;
-  }
-  return line;
+// A batch file's path made absolute against our own directory, as
+// CreateProcessW reads a program path, so that a working directory of the
+// child's own does not change which file cmd.exe runs. A name ending in a
+// dot or a space stays as it is, to be refused: GetFullPathNameW would drop
+// that ending.
+std::string absolute_batch_path(const std::string& path) {
+  if (path.ends_with('.') || path.ends_with(' ')) return path;
+  const std::wstring wide = win32::to_wide(path);
+  const auto full = win32::sized_text([&wide](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+  });
+  return full ? win32::to_utf8(*full) : path;
 }
 
 bool is_command_processor(const std::string& program) {
@@ -188,7 +182,8 @@ bool is_command_processor(const std::string& program) {
 // "cmd.exe /c <file>" runs that file. cmd.exe strips the first and the last
 // double quote of the text after /c when the text holds characters such as
 // '&' or '(' (which a user's TEMP can), so the path goes between two pairs
-// of double quotes. '"', '%' and line breaks cannot be protected there.
+// of double quotes. '"', '%' and line breaks cannot be protected there, and
+// a name ending in a dot or a space is not the file the system opens.
 bool runs_a_file(const std::vector<std::string>& argv) {
   if (argv.size() != 3 || base::ascii_lowercase(argv[1]) != "/c") return false;
   const auto attributes = GetFileAttributesW(win32::to_wide(argv[2]).c_str());
@@ -230,17 +225,34 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
     return result;
   }
   const bool file_run = is_command_processor(*resolved) && runs_a_file(argv);
-  if (file_run && argv[2].find_first_of("\"%\r\n") != std::string::npos) {
+  if (file_run && (argv[2].find_first_of("\"%\r\n") != std::string::npos ||
+                   argv[2].ends_with('.') || argv[2].ends_with(' '))) {
     result.outcome = could_not_start(
         program,
         fmt::format("the path {:?} cannot be passed to the command processor safely", argv[2]));
     return result;
   }
-  const bool batch = !file_run && is_batch_file(*resolved);
-  if (auto unsafe = batch ? unsafe_batch_argument(argv) : std::nullopt) {
-    result.outcome = could_not_start(
-        program, fmt::format("the argument {:?} cannot be passed to a batch file safely", *unsafe));
-    return result;
+  std::string application = *resolved;
+  std::string line;
+  if (file_run) {
+    line = file_run_line(argv);
+  } else if (is_batch_file_name(*resolved)) {
+    const auto cmd_exe = system_command_processor();
+    if (!cmd_exe) {
+      result.outcome =
+          could_not_start(program, win32::last_error("cannot find the command processor").message);
+      return result;
+    }
+    auto batch_line = batch_command_line(*cmd_exe, absolute_batch_path(*resolved),
+                                         std::vector<std::string>(argv.begin() + 1, argv.end()));
+    if (!batch_line) {
+      result.outcome = could_not_start(program, batch_line.error().message);
+      return result;
+    }
+    application = *cmd_exe;
+    line = std::move(*batch_line);
+  } else {
+    line = build_windows_command_line(argv);
   }
 
   std::wstring block;
@@ -297,15 +309,13 @@ Run run(const std::vector<std::string>& argv, const Options& options) {
   startup.hStdOutput = child_out.get();
   startup.hStdError = child_err.get();
 
-  std::wstring application = win32::to_wide(*resolved);
-  std::wstring command_line = win32::to_wide(file_run ? file_run_line(argv)
-                                             : batch  ? batch_command_line(argv)
-                                                      : build_windows_command_line(argv));
+  std::wstring wide_application = win32::to_wide(application);
+  std::wstring command_line = win32::to_wide(line);
   PROCESS_INFORMATION info{};
   Ignore_interrupts ignoring(options.ignore_interrupts);
   flush_own_output();
-  const BOOL started = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
-                                      TRUE, options.env ? CREATE_UNICODE_ENVIRONMENT : 0,
+  const BOOL started = CreateProcessW(wide_application.c_str(), command_line.data(), nullptr,
+                                      nullptr, TRUE, options.env ? CREATE_UNICODE_ENVIRONMENT : 0,
                                       options.env ? block.data() : nullptr,
                                       cwd ? cwd->c_str() : nullptr, &startup, &info);
   const DWORD start_error = GetLastError();

@@ -3,6 +3,8 @@
 // and the captured streams, on both flavours.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/base/ocaml_escape.hpp"
 #include "common/base/path.hpp"
 #include "common/platform/env.hpp"
@@ -197,37 +199,83 @@ TEST(ProcessChild, ExecReplaceEndsWithTheNewProgramsCode) {
   EXPECT_NE(run.error_output.find("velq-no-such-program-anywhere"), std::string::npos);
 }
 
-TEST(ProcessWin32, BatchFilesGetOnlyArgumentsTheCommandProcessorReadsAsGiven) {
+TEST(ProcessWin32, BatchFilesGetTheirArgumentsAsGiven) {
   if (!on_windows) GTEST_SKIP() << "batch files and cmd.exe are Windows'";
   const std::string bat = base::path::join(platform_test::scratch_dir(), "show.bat");
-  ASSERT_TRUE(platform::files::write_atomic(bat, "@echo off\r\necho [%~1]\r\n"));
+  ASSERT_TRUE(platform::files::write_atomic(bat, "@echo off\r\necho [%1]\r\n"));
   struct Case {
     std::string arg;
-    bool runs;
+    std::optional<std::string> seen;  // %1 in the batch file; nullopt: refused
   };
+  // Characters that split or redirect a command reach the batch file inside
+  // double quotes; an injected command would print a line of its own.
   const Case cases[] = {
-      {"plain", true},
-      {"two words", true},
-      {R"(C:\Program Files (x86)\)", true},
-      {"", true},
-      {"a,b;c=d", true},
-      {"a&echo INJECTED", false},
-      {"a|echo INJECTED", false},
-      {R"(say "hi" & echo INJECTED)", false},
-      {"%PATH%", false},
-      {"line\necho INJECTED", false},
-      {"a^b", false},
-      {"<in", false},
+      {"plain", "plain"},
+      {"two words", R"("two words")"},
+      {R"(C:\Program Files (x86)\)", R"("C:\Program Files (x86)\")"},
+      {"", R"("")"},
+      {"a,b;c=d", R"("a,b;c=d")"},
+      {"a&echo INJECTED", R"("a&echo INJECTED")"},
+      {"a|echo INJECTED", R"("a|echo INJECTED")"},
+      {"a^b", R"("a^b")"},
+      {"<in", R"("<in")"},
+      {R"(say "hi" & echo INJECTED)", std::nullopt},
+      {"%PATH%", std::nullopt},
+      {"line\necho INJECTED", std::nullopt},
   };
   for (const auto& c : cases) {
     auto run = run_captured({bat, c.arg});
-    EXPECT_EQ(run.output.find("INJECTED"), std::string::npos) << c.arg;
-    if (c.runs) {
+    if (c.seen) {
       EXPECT_EQ(process::exit_code_of(run.outcome), 0) << c.arg << run.error_output;
-      EXPECT_EQ(lines(run.output), std::vector<std::string>{"[" + c.arg + "]"}) << c.arg;
+      EXPECT_EQ(lines(run.output), std::vector<std::string>{"[" + *c.seen + "]"}) << c.arg;
     } else {
       EXPECT_TRUE(std::holds_alternative<process::Could_not_start>(run.outcome)) << c.arg;
+      EXPECT_EQ(run.output, "") << c.arg;
     }
+  }
+}
+
+// A batch file started directly, in a directory whose name the command
+// processor would otherwise read as commands ("R&D\build.bat" as "R", then
+// "D\build.bat" from the working directory), with an argument below it, as
+// the Visual Studio locator is run from a TEMP that holds "&".
+TEST(ProcessWin32, BatchFilesRunWhateverTheirDirectoryIsNamed) {
+  if (!on_windows) GTEST_SKIP() << "batch files and cmd.exe are Windows'";
+  const std::string work = platform_test::scratch_dir();
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(work, "D")));
+  ASSERT_TRUE(platform::files::write_atomic(base::path::join(work, "D\\build.bat"),
+                                            "@echo WRONG FILE\r\n"));
+  struct Case {
+    std::string dir;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"R&D", true}, {"x^y", true}, {"a (b) & c", true}, {"two words", true}, {"100%", false},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = base::path::join(work, c.dir);
+    ASSERT_TRUE(platform::files::make_dirs(dir)) << c.dir;
+    const std::string bat = base::path::join(dir, "build.bat");
+    ASSERT_TRUE(platform::files::write_atomic(bat, "@echo off\r\necho ran %1 %2\r\n")) << c.dir;
+    const std::string scripts = base::path::join(dir, "scripts");
+    process::Options options;
+    options.cwd = work;
+    auto run = run_captured({bat, "-VelqPath", scripts}, options);
+    if (c.runs) {
+      EXPECT_EQ(process::exit_code_of(run.outcome), 0) << c.dir << run.error_output;
+      EXPECT_EQ(lines(run.output), std::vector<std::string>{"ran -VelqPath \"" + scripts + "\""})
+          << c.dir;
+    } else {
+      EXPECT_TRUE(std::holds_alternative<process::Could_not_start>(run.outcome)) << c.dir;
+    }
+  }
+  // A trailing dot names the same file to the system, but not to a check of
+  // its extension.
+  const std::string bat = base::path::join(work, "R&D\\build.bat");
+  for (const std::string& disguised : {bat + ".", bat + " "}) {
+    auto run = run_captured({disguised});
+    EXPECT_TRUE(std::holds_alternative<process::Could_not_start>(run.outcome)) << disguised;
+    EXPECT_EQ(run.output, "") << disguised;
   }
 }
 

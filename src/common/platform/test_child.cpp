@@ -6,6 +6,8 @@
 //   args A...        each argument after "args"
 //   exit N           ends with exit code N
 //   env NAME...      each variable's value, or "unset"
+//   env-to FILE NAME...  the same report, written to FILE (for a parent whose
+//                    standard output the child inherits)
 //   read FILE        the file's content, on standard output
 //   echo-stdin       standard input back, on standard output and standard error
 //   temp-dir [DIR]   makes a temporary directory (with a file inside) in DIR or
@@ -40,6 +42,15 @@ namespace {
 
 void line(std::string_view text) { std::cout << base::ocaml_quoted(text) << '\n'; }
 
+std::string env_report(const std::vector<std::string>& names) {
+  std::string report;
+  for (const auto& name : names) {
+    auto value = platform::env::get(name);
+    report += (value ? base::ocaml_quoted(*value) : std::string("unset")) + "\n";
+  }
+  return report;
+}
+
 [[noreturn]] void fail(std::string_view message) {
   std::cerr << "test_child: " << message << '\n';
   startup::exit(125);
@@ -54,13 +65,11 @@ int child_main(const std::vector<std::string>& args) {
   } else if (verb == "exit" && rest.size() == 1) {
     return std::stoi(rest[0]);
   } else if (verb == "env") {
-    for (const auto& name : rest) {
-      auto value = platform::env::get(name);
-      if (value)
-        line(*value);
-      else
-        std::cout << "unset\n";
-    }
+    std::cout << env_report(rest);
+  } else if (verb == "env-to" && !rest.empty()) {
+    auto written = platform::files::write_atomic(
+        rest[0], env_report(std::vector<std::string>(rest.begin() + 1, rest.end())));
+    if (!written) fail(written.error().message);
   } else if (verb == "read" && rest.size() == 1) {
     auto content = platform::files::read(rest[0]);
     if (!content) fail(content.error().message);

@@ -6,6 +6,7 @@ namespace exit_codes {
 inline constexpr int ok = 0;
 inline constexpr int launcher_error = 1;
 inline constexpr int escaped_exception = 2;
+inline constexpr int package_failed = 2;
 inline constexpr int package_not_started = 3;
 inline constexpr int no_program_data = 7;
 inline constexpr int transient_failure = 20;

@@ -2,26 +2,35 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/api/installer_test_support.hpp"
+#include <optional>
+
 #include "common/platform/files.hpp"
+#include "installer/api/installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace api = velq_install_api;
 
 namespace {
 
+const bool on_windows = base::host_style == base::PathStyle::windows;
+
 unsigned mode_of(const std::string& path) { return *platform::files::permissions(path) & 0777; }
+
+// What a test can see of a mode: all of it on POSIX; on Windows only a
+// file's read-only attribute (the owner's write bit), directories having
+// none.
+std::optional<unsigned> visible(unsigned mode, bool directory) {
+  if (!on_windows) return mode;
+  if (directory) return std::nullopt;
+  return mode & 0200;
+}
 
 class ChmodReadwrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!installer_testing::posix_host())
-      GTEST_SKIP() << "permission bits are POSIX modes only on a POSIX host";
-  }
   test_support::TempDir dir;
 };
 
-TEST_F(ChmodReadwrite, TheWalkChangesVisibleEntriesOnlyAndStaysInTheTree) {
+TEST_F(ChmodReadwrite, TheWalkChangesVisibleEntriesOnly) {
   struct Entry {
     const char* path;  // relative to the tree; a trailing "/" makes a directory
     unsigned before;
@@ -36,37 +45,46 @@ TEST_F(ChmodReadwrite, TheWalkChangesVisibleEntriesOnlyAndStaysInTheTree) {
   // Innermost first, so that a read-only directory is made after its content.
   for (auto it = std::rbegin(entries); it != std::rend(entries); ++it) {
     const std::string p = dir / it->path;
-    if (p.back() == '/')
+    if (p.back() == '/' || p.back() == '\\')
       ASSERT_TRUE(platform::files::make_dirs(p));
     else
       test_support::write_file(p, "x", it->before);
   }
   for (auto it = std::rbegin(entries); it != std::rend(entries); ++it)
     ASSERT_TRUE(platform::files::set_permissions(dir / it->path, it->before));
+
+  ASSERT_TRUE(api::chmod_plus_readwrite_dir("00000000", dir / "tree"));
+  for (const Entry& e : entries) {
+    const bool directory = std::string_view(e.path).ends_with('/');
+    EXPECT_EQ(visible(mode_of(dir / e.path), directory), visible(e.after, directory)) << e.path;
+  }
+  ASSERT_TRUE(platform::files::set_permissions(dir / "tree/.git", 0700));
+}
+
+TEST_F(ChmodReadwrite, TheWalkStaysInTheTree) {
+  if (on_windows) GTEST_SKIP() << "wine's symbolic links are not reparse points";
   // A link to a read-only file outside the tree: following it would change
   // a file the uninstallation does not own.
   test_support::write_file(dir / "outside", "o", 0400);
   ASSERT_TRUE(platform::files::set_permissions(dir / "outside", 0400));
+  ASSERT_TRUE(platform::files::make_dirs(dir / "tree"));
   ASSERT_TRUE(installer_testing::make_symlink(dir / "outside", dir / "tree/link"));
-
   ASSERT_TRUE(api::chmod_plus_readwrite_dir("00000000", dir / "tree"));
-  for (const Entry& e : entries) EXPECT_EQ(mode_of(dir / e.path), e.after) << e.path;
   EXPECT_EQ(mode_of(dir / "outside"), 0400u);
-  ASSERT_TRUE(platform::files::set_permissions(dir / "tree/.git", 0700));
 }
 
 TEST_F(ChmodReadwrite, AHiddenStartingDirectoryIsLeftAsItIs) {
   test_support::write_file(dir / ".cache/f", "x", 0400);
   ASSERT_TRUE(platform::files::set_permissions(dir / ".cache/f", 0400));
   ASSERT_TRUE(api::chmod_plus_readwrite_dir("00000000", dir / ".cache"));
-  EXPECT_EQ(mode_of(dir / ".cache/f"), 0400u);
+  EXPECT_EQ(visible(mode_of(dir / ".cache/f"), false), visible(0400, false));
 }
 
 TEST_F(ChmodReadwrite, OnePathGainsOnlyTheOwnerBits) {
   test_support::write_file(dir / "f", "x", 0404);
   ASSERT_TRUE(platform::files::set_permissions(dir / "f", 0404));
   ASSERT_TRUE(api::chmod_plus_readwrite_path("00000000", dir / "f"));
-  EXPECT_EQ(mode_of(dir / "f"), 0604u);
+  EXPECT_EQ(visible(mode_of(dir / "f"), false), visible(0604, false));
 }
 
 }  // namespace

@@ -66,6 +66,24 @@ class Scoped_env {
   std::optional<std::string> old_;
 };
 
+// A test whose death tests run in a child started with TMPDIR and TEMP (the
+// platform's default temporary directory, which a program reads when it
+// starts) pointing into the test's own directory, tmp_dir().
+class Default_tmp_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(platform::files::make_dirs(tmp_dir()));
+  }
+  std::string tmp_dir() const { return dir / "tmp"; }
+
+  Death_dir dir;
+
+ private:
+  Scoped_env tmpdir_{"TMPDIR", dir / "tmp"};
+  Scoped_env temp_{"TEMP", dir / "tmp"};
+};
+
 // The names in a directory that start with `prefix`.
 inline std::vector<std::string> names_starting_with(const std::string& dir,
                                                     std::string_view prefix) {

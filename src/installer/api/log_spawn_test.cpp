@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/base/ocaml_escape.hpp"
 #include "installer/api/installer_test_support.hpp"
 #include "test_support.hpp"
 
@@ -14,11 +15,14 @@ using ::testing::Not;
 
 namespace {
 
+// The platform tests' child program, which runs on both hosts.
+const std::string child = VELQ_TEST_CHILD;
+
+std::vector<std::string> child_exiting(int code) { return {child, "exit", std::to_string(code)}; }
+
 class LogSpawn : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!installer_testing::posix_host()) GTEST_SKIP() << "the children are POSIX shell commands";
-  }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
 TEST_F(LogSpawn, AFailingChildEndsTheProcessByTheConvention) {
@@ -32,29 +36,38 @@ TEST_F(LogSpawn, AFailingChildEndsTheProcessByTheConvention) {
   };
   const Row rows[] = {
       {"conventional code", 22, true, 22, "The process needs to be restarted.",
-       "Root cause: The conformant command had exit code 22: sh -c exit 22"},
+       "Root cause: The conformant command had exit code 22:"},
       {"other code", 5, true, 20, "A transient failure occurred.",
-       "Root cause: The conformant command had exit code 5: sh -c exit 5"},
+       "Root cause: The conformant command had exit code 5:"},
       {"convention off", 22, false, 20, "A transient failure occurred.",
-       "Root cause: The command had exit code 22: sh -c exit 22"},
+       "Root cause: The command had exit code 22:"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::vector<std::string> command{"sh", "-c", "exit " + std::to_string(row.child_code)};
+    const auto command = child_exiting(row.child_code);
     api::Spawn_options options;
     options.follows_exit_code_convention = row.follows_convention;
+    // The command line goes on the next line when it would pass the margin.
     EXPECT_EXIT(api::log_spawn_onerror_exit("5eed5eed", command, options),
                 ::testing::ExitedWithCode(row.exit_code),
-                AllOf(HasSubstr("FATAL [5eed5eed]. " + row.sentence + "\n\n" + row.root_cause +
-                                "\n\n>>> " + row.sentence + " <<<\n\n")));
+                AllOf(HasSubstr("FATAL [5eed5eed]. " + row.sentence + "\n\n" + row.root_cause),
+                      HasSubstr(child + " exit " + std::to_string(row.child_code) + "\n\n>>> " +
+                                row.sentence + " <<<\n\n")));
   }
 }
 
-TEST_F(LogSpawn, AChildThatCannotRunOrIsKilledEndsWith20) {
-  EXPECT_EXIT(api::log_spawn_onerror_exit("5eed5eed", {"/nonexistent/program", "arg"}),
+TEST_F(LogSpawn, AChildThatCannotRunEndsWith20) {
+  // Named by the test, so that the death test's child finds the same path.
+  installer_testing::Death_dir dir;
+  const std::string missing = dir / "missing-program";
+  EXPECT_EXIT(api::log_spawn_onerror_exit("5eed5eed", {missing, "arg"}),
               ::testing::ExitedWithCode(20),
-              AllOf(HasSubstr("FATAL [5eed5eed]. The command /nonexistent/program arg"),
-                    HasSubstr("could not be run due to: /nonexistent/program")));
+              AllOf(HasSubstr("FATAL [5eed5eed]. The command"), HasSubstr(missing + " arg"),
+                    HasSubstr("could not be run due to: " + missing)));
+}
+
+TEST_F(LogSpawn, AChildKilledByASignalEndsWith20) {
+  if (!installer_testing::posix_host()) GTEST_SKIP() << "Windows processes end by no signal";
   EXPECT_EXIT(api::log_spawn_onerror_exit("5eed5eed", {"sh", "-c", "kill -9 $$"}),
               ::testing::ExitedWithCode(20),
               HasSubstr("FATAL [5eed5eed]. The command sh -c kill -9 $$ terminated from a "
@@ -65,10 +78,10 @@ TEST_F(LogSpawn, ASuccessfulChildReturns) {
   api::Spawn_options accept_three;
   accept_three.is_success_exit_code = [](int code) { return code == 3; };
   ::testing::internal::CaptureStderr();
-  api::log_spawn_onerror_exit("5eed5eed", {"sh", "-c", "exit 0"});
-  api::log_spawn_onerror_exit("5eed5eed", {"sh", "-c", "exit 3"}, accept_three);
+  api::log_spawn_onerror_exit("5eed5eed", child_exiting(0));
+  api::log_spawn_onerror_exit("5eed5eed", child_exiting(3), accept_three);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), Not(HasSubstr("FATAL")));
-  EXPECT_EXIT(api::log_spawn_onerror_exit("5eed5eed", {"sh", "-c", "exit 0"}, accept_three),
+  EXPECT_EXIT(api::log_spawn_onerror_exit("5eed5eed", child_exiting(0), accept_three),
               ::testing::ExitedWithCode(20), HasSubstr("had exit code 0"));
 }
 
@@ -83,9 +96,8 @@ TEST_F(LogSpawn, TheChildGetsOcamlrunparamBUnlessTheParentHasOne) {
     SCOPED_TRACE(row.parent ? "'" + *row.parent + "'" : "unset");
     Scoped_env env("OCAMLRUNPARAM", row.parent);
     const std::string out = dir / "seen";
-    api::log_spawn_onerror_exit("5eed5eed",
-                                {"sh", "-c", "printf %s \"$OCAMLRUNPARAM\" > '" + out + "'"});
-    EXPECT_EQ(test_support::read_file(out), row.child);
+    api::log_spawn_onerror_exit("5eed5eed", {child, "env-to", out, "OCAMLRUNPARAM"});
+    EXPECT_EQ(test_support::read_file(out), base::ocaml_quoted(row.child) + "\n");
   }
 }
 

@@ -10,15 +10,15 @@
 
 #include "common/base/pretty.hpp"
 #include "common/base/strings.hpp"
-#include "installer/api/chmod_readwrite.hpp"
-#include "installer/api/dos2unix.hpp"
-#include "installer/api/fatal_exit.hpp"
 #include "common/log/log.hpp"
 #include "common/log/style.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/temp.hpp"
+#include "installer/api/chmod_readwrite.hpp"
+#include "installer/api/dos2unix.hpp"
+#include "installer/api/fatal_exit.hpp"
 
 namespace velq_install_api {
 
@@ -75,25 +75,46 @@ std::string quote_for_batch(std::string_view path) {
 
 enum class Kind { directory, file };
 
+std::string_view removal_command(Kind kind) { return kind == Kind::directory ? "rd" : "del"; }
+std::string_view removal_options(Kind kind) { return kind == Kind::directory ? "/s /q" : "/f /q"; }
+
+// "del" on a directory deletes the files inside it, also through a link.
+base::Result<void> refuse_directory_as_file(const std::string& path) {
+  if (VELQ_TRY(platform::files::is_directory(path)))
+    return base::failf("{} is a directory (or a link to one), not a file", path);
+  return {};
+}
+
 void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view path,
                             double max_wait_seconds, const Removal_clock& clock) {
-  const auto present = platform::files::exists(path);
+  const bool dir = kind == Kind::directory;
+  const std::string_view what = dir ? "The directory" : "The file";
+  const auto target = removal_target(path);
+  if (!target) uninstall_failed(id, what, path, target.error());
+  const auto present = platform::files::exists(*target);
   if (!present) fatal_exit(id, present.error().message);
   if (!*present) return;
-  const bool dir = kind == Kind::directory;
-  logs::info("Uninstalling {}: {}", dir ? "directory" : "file", path);
+  if (!dir)
+    if (auto refused = refuse_directory_as_file(*target); !refused)
+      uninstall_failed(id, what, *target, refused.error());
+  logs::info("Uninstalling {}: {}", dir ? "directory" : "file", *target);
   const auto writable =
-      dir ? chmod_plus_readwrite_dir(id, path) : chmod_plus_readwrite_path(id, path);
+      dir ? chmod_plus_readwrite_dir(id, *target) : chmod_plus_readwrite_path(id, *target);
   if (!writable) fatal_exit(id, writable.error().message);
 
   const auto comspec = platform::env::get("COMSPEC");
-  base::Result<void> removed;
-  if (comspec && !comspec->empty())
-    removed = delete_path_on_windows(id, path, max_wait_seconds, *comspec, dir ? "rd" : "del",
-                                     dir ? "/s /q" : "/f /q", clock);
-  else
-    removed = dir ? platform::files::remove_tree(path) : platform::files::remove_file(path);
-  if (!removed) uninstall_failed(id, dir ? "The directory" : "The file", path, removed.error());
+  bool through_comspec = comspec && !comspec->empty();
+  if (through_comspec &&
+      !removal_batch_line(removal_command(kind), removal_options(kind), *target)) {
+    logs::info("The command processor cannot be given {}; removing it directly", *target);
+    through_comspec = false;
+  }
+  const base::Result<void> removed =
+      through_comspec ? delete_path_on_windows(id, *target, max_wait_seconds, *comspec,
+                                               removal_command(kind), removal_options(kind), clock)
+      : dir           ? platform::files::remove_tree(*target)
+                      : platform::files::remove_file(*target);
+  if (!removed) uninstall_failed(id, what, *target, removed.error());
 }
 
 }  // namespace
@@ -120,6 +141,15 @@ std::string styled_stuck_detail(std::string_view text) {
                              {Attr::underline, Attr::bold, Attr::bg_black, Attr::red});
 }
 
+base::Result<std::string> removal_target(std::string_view path, base::PathStyle style) {
+  if (path.empty()) return base::fail("an empty path names nothing to remove");
+  const std::string target = base::path::rem_empty_seg(path, style);
+  if (base::path::basename(target, style).empty() ||
+      base::path::basename(base::path::normalize(target, style), style).empty())
+    return base::failf("refusing to remove {}: it names a root directory, \".\" or \"..\"", path);
+  return target;
+}
+
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
                                              std::string_view path) {
   if (path.find_first_of("\"!\r\n") != std::string_view::npos)
@@ -134,13 +164,18 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
                                           double max_wait_seconds, std::string_view comspec,
                                           std::string_view command, std::string_view options,
                                           const Removal_clock& clock) {
-  const std::string line = VELQ_TRY(removal_batch_line(command, options, path));
+  const std::string target = VELQ_TRY(removal_target(path));
+  if (base::ascii_iequals(command, "del")) VELQ_CHECK(refuse_directory_as_file(target));
+  const std::string line = VELQ_TRY(removal_batch_line(command, options, target));
   const auto batch = platform::temp::make_file("delpath_%s.bat");
   if (!batch) fatal_exit(id, batch.error().message);
   if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)
     fatal_exit(id, written.error().message);
 
-  const double start = std::floor(clock.now_seconds());
+  // Both ends of the elapsed time are read the same way: a floored start
+  // against an exact end would count up to a second too many.
+  const auto whole_seconds = [&clock] { return std::floor(clock.now_seconds()); };
+  const double start = whole_seconds();
   platform::process::Options run_options;
   run_options.capture_stdout = true;
   for (;;) {
@@ -161,16 +196,16 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
     if (problem.empty()) {
       // The command processor can end with 0 and print nothing although the
       // removal did not happen; only the path's absence counts as done.
-      const bool still_there =
-          VELQ_TRY(platform::files::exists(path)) || VELQ_TRY(platform::files::is_symlink(path));
+      const bool still_there = VELQ_TRY(platform::files::exists(target)) ||
+                               VELQ_TRY(platform::files::is_symlink(target));
       if (!still_there) return {};
       problem = "The removal command reported success but the path is still there.";
     }
-    const double elapsed = clock.now_seconds() - start;
+    const double elapsed = whole_seconds() - start;
     if (elapsed > max_wait_seconds)
       return base::fail(
           with_output(fmt::format("The DOS command '{}' did not succeed.", line), problem));
-    print_stuck_notice(path, elapsed, max_wait_seconds, problem);
+    print_stuck_notice(target, elapsed, max_wait_seconds, problem);
     clock.sleep_seconds(retry_interval_seconds);
   }
 }

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/base/path.hpp"
 #include "common/base/result.hpp"
 
 namespace velq_install_api {
 
 // The time source and the wait of the retry loop; tests pass a fake one so
-// that nothing sleeps.
+// that nothing sleeps. The loop reads it in whole seconds (floored), at the
+// start and at every later reading alike.
 struct Removal_clock {
   std::function<double()> now_seconds;
   std::function<void(double seconds)> sleep_seconds;
@@ -23,6 +25,13 @@ const Removal_clock& system_removal_clock();
 // black, when standard error is styled.
 std::string styled_stuck_info(std::string_view text);
 std::string styled_stuck_detail(std::string_view text);
+
+// The path a removal works on, without a trailing separator. A path whose
+// last segment is "." or "..", or that names a root once normalised (a
+// drive root such as "C:\" included), is refused: removing it would take
+// far more than the caller named.
+base::Result<std::string> removal_target(std::string_view path,
+                                         base::PathStyle style = base::host_style);
 
 // The batch file's one line: "@<command> <options> \"<path>\"", with every
 // "%" doubled so the command processor cannot expand it. A path holding a
@@ -36,20 +45,26 @@ base::Result<std::string> removal_batch_line(std::string_view command, std::stri
 // or a path still present is retried every 5 seconds after a notice on
 // standard error, until more than `max_wait_seconds` have passed. A batch
 // file that cannot be made is reported under `id` and ends the process with
-// 20; it is removed when the program exits.
+// 20; it is removed when the program exits. A path that removal_target
+// refuses, or a directory (or a link to one) given to "del", is refused
+// before any batch file is made.
 base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
                                           double max_wait_seconds, std::string_view comspec,
                                           std::string_view command, std::string_view options,
                                           const Removal_clock& clock = system_removal_clock());
 
 // Removes the tree when it exists: owner read/write bits first, then through
-// COMSPEC ("rd /s /q") when it is set and not empty, else directly. Any
-// failure is reported under `id` and ends the process with 20.
+// COMSPEC ("rd /s /q") when it is set and not empty, else directly; also
+// directly when the batch line cannot express the path (see
+// removal_batch_line). A path that removal_target refuses is refused before
+// anything is examined or changed. Any failure is reported under `id` and
+// ends the process with 20.
 void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
                                       double max_wait_seconds,
                                       const Removal_clock& clock = system_removal_clock());
 
-// The same for one file ("del /f /q").
+// The same for one file ("del /f /q"). A directory, or a link to one, is
+// refused: "del" would delete the files inside it.
 void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
                                  double max_wait_seconds,
                                  const Removal_clock& clock = system_removal_clock());

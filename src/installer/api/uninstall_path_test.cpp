@@ -3,13 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/base/strings.hpp"
-#include "installer/api/installer_test_support.hpp"
 #include "common/platform/files.hpp"
 #include "common/startup/startup.hpp"
+#include "installer/api/installer_test_support.hpp"
 
 namespace api = velq_install_api;
 using installer_testing::Death_dir;
@@ -20,7 +23,10 @@ using ::testing::Not;
 
 namespace {
 
-// Time that moves only when the removal loop waits.
+const bool on_windows = base::host_style == base::PathStyle::windows;
+
+// Time that moves only when the removal loop waits, from a start that need
+// not be a whole second.
 struct Fake_clock {
   double now = 1000.0;
   api::Removal_clock clock() {
@@ -38,69 +44,38 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
   return ::testing::Truly([piece, n](const std::string& s) { return occurrences(s, piece) == n; });
 }
 
-// A stand-in for the Windows command processor. Called as "<it> /c <batch>",
-// it checks the batch file's exact bytes and then takes the next step of
-// its plan (the last step repeats): "print" reports files in use and ends
-// with 0, "fail" ends with 2, "keep" ends with 0 silently without removing,
-// "remove" removes the target and ends with 0. Each run adds one line to a
-// count file.
+void write(const std::string& path, const std::string& text, unsigned mode = 0644) {
+  ASSERT_TRUE(platform::files::write_atomic(path, text, mode)) << path;
+}
+
+bool exists(const std::string& path) { return *platform::files::exists(path); }
+
+// The stand-in command processor (tests/support/fake_comspec.cpp), given the
+// batch line it must find, the path its "remove" step removes and its plan.
 class Fake_comspec {
  public:
   Fake_comspec(const Death_dir& dir, const std::string& target, const std::string& expected_line,
                const std::vector<std::string>& plan)
-      : script_(dir / "fake-cmd.sh"), count_(dir / "count") {
-    test_support_write(dir / "plan", base::join(plan, "\n") + "\n");
-    const std::string text =
-        "#!/bin/sh\n"
-        "echo run >> '" +
-        count_ +
-        "'\n"
-        "n=$(wc -l < '" +
-        count_ +
-        "')\n"
-        "[ \"$1\" = /c ] || { echo \"bad first argument: $1\"; exit 97; }\n"
-        "printf '%s' '" +
-        expected_line +
-        "' | cmp -s - \"$2\" ||"
-        " { echo 'unexpected batch file content'; exit 98; }\n"
-        "step=$(sed -n \"${n}p\" '" +
-        (dir / "plan") +
-        "')\n"
-        "[ -n \"$step\" ] || step=$(tail -n 1 '" +
-        (dir / "plan") +
-        "')\n"
-        "case \"$step\" in\n"
-        "  print) printf 'The process cannot access the file because it is"
-        " being used by another process.\\r\\n' ;;\n"
-        "  fail) echo 'Access is denied.'; exit 2 ;;\n"
-        "  keep) ;;\n"
-        "  remove) rm -rf '" +
-        target +
-        "' ;;\n"
-        "esac\n"
-        "exit 0\n";
-    test_support_write(script_, text, 0755);
+      : dir_(dir / "fake-comspec"), env_("VELQ_FAKE_COMSPEC_DIR", dir_) {
+    EXPECT_TRUE(platform::files::make_dirs(dir_));
+    write(base::path::join(dir_, "expected"), expected_line);
+    write(base::path::join(dir_, "target"), target);
+    write(base::path::join(dir_, "plan"), base::join(plan, "\n") + "\n");
   }
-  const std::string& path() const { return script_; }
+  std::string path() const { return VELQ_FAKE_COMSPEC; }
   std::size_t runs() const {
-    auto text = platform::files::read(count_);
+    auto text = platform::files::read(base::path::join(dir_, "count"));
     return text ? occurrences(*text, "run") : 0;
   }
 
  private:
-  static void test_support_write(const std::string& path, const std::string& text,
-                                 unsigned mode = 0644) {
-    ASSERT_TRUE(platform::files::write_atomic(path, text, mode));
-  }
-  std::string script_;
-  std::string count_;
+  std::string dir_;
+  Scoped_env env_;
 };
 
-class UninstallDirectory : public ::testing::Test {
+class Removal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!installer_testing::posix_host())
-      GTEST_SKIP() << "the stand-in command processor is a POSIX shell script";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_TRUE(platform::files::make_dirs(dir / "tmp"));
   }
@@ -108,10 +83,13 @@ class UninstallDirectory : public ::testing::Test {
   // A small tree with a read-only file and a read-only directory.
   std::string make_tree(const std::string& name) {
     const std::string root = dir / name;
-    EXPECT_TRUE(platform::files::make_dirs(root + "/bin/locked"));
-    EXPECT_TRUE(platform::files::write_atomic(root + "/bin/tool.exe", "x", 0400));
-    EXPECT_TRUE(platform::files::write_atomic(root + "/bin/locked/f", "y", 0400));
-    EXPECT_TRUE(platform::files::set_permissions(root + "/bin/locked", 0500));
+    EXPECT_TRUE(platform::files::make_dirs(base::path::join(root, "bin/locked")));
+    for (const char* file : {"bin/tool.exe", "bin/locked/f"}) {
+      write(base::path::join(root, file), "x", 0400);
+      // Windows files get their read-only attribute only this way.
+      EXPECT_TRUE(platform::files::set_permissions(base::path::join(root, file), 0400));
+    }
+    EXPECT_TRUE(platform::files::set_permissions(base::path::join(root, "bin/locked"), 0500));
     return root;
   }
 
@@ -120,16 +98,19 @@ class UninstallDirectory : public ::testing::Test {
   }
 
   // Removes `target` in a child process that has `comspec` and time that
-  // passes only while the retry loop waits; a removal that returns ends the
-  // child with 0.
+  // passes only while the retry loop waits (from `start`); a removal that
+  // returns ends the child with 0.
   void expect_removal(const std::string& target, const std::optional<std::string>& comspec,
                       double max_wait, const char* id, int exit_code,
-                      const ::testing::Matcher<const std::string&>& output, bool file = false) {
+                      const ::testing::Matcher<const std::string&>& output, bool file = false,
+                      double start = 1000.0) {
+    // The batch files go to the scratch directory on both hosts.
     Scoped_env tmp("TMPDIR", dir / "tmp");
+    Scoped_env temp("TEMP", dir / "tmp");
     Scoped_env env("COMSPEC", comspec);
     EXPECT_EXIT(
         {
-          Fake_clock clock;
+          Fake_clock clock{start};
           if (file)
             api::uninstall_file_onerror_exit(id, target, max_wait, clock.clock());
           else
@@ -143,6 +124,8 @@ class UninstallDirectory : public ::testing::Test {
 
   Death_dir dir;
 };
+
+using UninstallDirectory = Removal;
 
 TEST_F(UninstallDirectory, RetriesWhileFilesAreInUseThenSucceeds) {
   // "%" in the path must reach rd doubled, or the command processor would
@@ -159,7 +142,7 @@ TEST_F(UninstallDirectory, RetriesWhileFilesAreInUseThenSucceeds) {
                       "because it is being used by another process.\n"),
             Not(HasSubstr("FATAL"))));
   EXPECT_EQ(cmd.runs(), 3u);
-  EXPECT_FALSE(*platform::files::exists(target));
+  EXPECT_FALSE(exists(target));
   EXPECT_EQ(batch_files(), std::vector<std::string>{}) << "the batch file goes at exit";
 }
 
@@ -176,8 +159,24 @@ TEST_F(UninstallDirectory, GivesUpOnceTheTimeLimitHasPassed) {
                       "used by another process.\n"),
             Not(HasSubstr("\r"))));
   EXPECT_EQ(cmd.runs(), 4u);
-  EXPECT_TRUE(*platform::files::exists(target));
+  EXPECT_TRUE(exists(target));
   EXPECT_EQ(batch_files(), std::vector<std::string>{});
+}
+
+// A clock read in fractions of a second: both ends of the elapsed time are
+// read the same way, so the notices show whole seconds and a limit is not
+// reached while exactly that much time has passed.
+TEST_F(UninstallDirectory, TheElapsedTimeReadsBothEndsAlike) {
+  const std::string target = make_tree("busy");
+  const std::string line = "@rd /s /q \"" + target + "\"";
+  Fake_comspec cmd(dir, target, line, {"print"});
+  expect_removal(target, cmd.path(), 10, "7b357ac9", 20,
+                 AllOf(HasSubstr("Waited already   0.0 seconds; will wait at most  10.0 seconds."),
+                       HasSubstr("Waited already   5.0 seconds"),
+                       HasSubstr("Waited already  10.0 seconds"), Not(HasSubstr(".8 seconds")),
+                       times("Stuck during uninstallation of ", 3), HasSubstr("did not succeed")),
+                 false, 1000.8);
+  EXPECT_EQ(cmd.runs(), 4u);
 }
 
 TEST_F(UninstallDirectory, AFailingRemovalCommandEndsAtOnce) {
@@ -198,29 +197,30 @@ TEST_F(UninstallDirectory, ASilentSuccessThatLeavesThePathIsNotDone) {
   expect_removal(target, cmd.path(), 300, "7b357ac9", 0,
                  times("Stuck during uninstallation of ", 1));
   EXPECT_EQ(cmd.runs(), 2u);
-  EXPECT_FALSE(*platform::files::exists(target));
+  EXPECT_FALSE(exists(target));
 }
 
 TEST_F(UninstallDirectory, OneFileGoesThroughDel) {
   const std::string target = dir / "file.txt";
-  ASSERT_TRUE(platform::files::write_atomic(target, "x", 0400));
+  write(target, "x", 0400);
   Fake_comspec cmd(dir, target, "@del /f /q \"" + target + "\"", {"print", "remove"});
   expect_removal(target, cmd.path(), 300, "0badf11e", 0,
                  times("Stuck during uninstallation of " + target + "\n", 1), true);
   EXPECT_EQ(cmd.runs(), 2u);
-  EXPECT_FALSE(*platform::files::exists(target));
+  EXPECT_FALSE(exists(target));
 }
 
-TEST_F(UninstallDirectory, PathsThatCouldChangeTheCommandAreRefused) {
-  for (const char* name : {"quote\"d", "bang!", "line\nend"}) {
+// The batch line cannot hold these names; the program removes them itself.
+TEST_F(UninstallDirectory, PathsTheBatchLineCannotHoldAreRemovedDirectly) {
+  std::vector<std::string> names = {"bang!", "two!bangs!"};
+  if (!on_windows) names.insert(names.end(), {"quote\"d", "line\nend"});
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string target = make_tree(name);
     Fake_comspec cmd(dir, target, "not reached", {"remove"});
-    expect_removal(target, cmd.path(), 300, "7b357ac9", 20,
-                   AllOf(HasSubstr("FATAL [7b357ac9]. The directory"),
-                         HasSubstr("cannot be removed through the command processor")));
+    expect_removal(target, cmd.path(), 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
     EXPECT_EQ(cmd.runs(), 0u);
-    EXPECT_TRUE(*platform::files::exists(target));
+    EXPECT_FALSE(exists(target));
   }
   EXPECT_EQ(batch_files(), std::vector<std::string>{});
 }
@@ -231,7 +231,7 @@ TEST_F(UninstallDirectory, WithoutAUsableComspecTheProgramRemovesTheTree) {
     SCOPED_TRACE(comspec ? "empty" : "unset");
     const std::string target = make_tree("plain");
     expect_removal(target, comspec, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
-    EXPECT_FALSE(*platform::files::exists(target));
+    EXPECT_FALSE(exists(target));
   }
 }
 
@@ -243,6 +243,98 @@ TEST_F(UninstallDirectory, AMissingPathIsLeftAloneWithoutRunningAnything) {
   api::uninstall_directory_onerror_exit("7b357ac9", target, 300);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(cmd.runs(), 0u);
+}
+
+// "victim/sub/.." names victim itself: refused in both branches before the
+// permission walk, so the read-only file inside keeps its mode, and the
+// stand-in (which would remove victim) never runs.
+TEST_F(UninstallDirectory, APathEndingInDotOrDotDotIsRefusedBeforeAnythingChanges) {
+  const std::string victim = make_tree("victim");
+  const std::string sep(1, base::path::dir_sep());
+  for (const std::string& suffix :
+       {sep + "bin" + sep + "..", sep + ".", sep + "bin" + sep + ".." + sep}) {
+    for (const bool with_comspec : {true, false}) {
+      SCOPED_TRACE(suffix + (with_comspec ? " through the command processor" : " directly"));
+      Fake_comspec cmd(dir, victim, "@rd /s /q \"" + victim + suffix + "\"", {"remove"});
+      expect_removal(victim + suffix, with_comspec ? std::optional(cmd.path()) : std::nullopt, 300,
+                     "7b357ac9", 20,
+                     AllOf(HasSubstr("FATAL [7b357ac9]. The directory"), HasSubstr("refusing")));
+      EXPECT_EQ(cmd.runs(), 0u);
+      ASSERT_TRUE(exists(base::path::join(victim, "bin/tool.exe")));
+      EXPECT_EQ(*platform::files::permissions(base::path::join(victim, "bin/tool.exe")) & 0200, 0u)
+          << "the permission walk ran";
+    }
+  }
+}
+
+// "del" given a directory deletes the files inside it.
+TEST_F(UninstallDirectory, ADirectoryGivenAsAFileIsRefused) {
+  const std::string victim = make_tree("victim");
+  for (const bool with_comspec : {true, false}) {
+    SCOPED_TRACE(with_comspec ? "through the command processor" : "directly");
+    Fake_comspec cmd(dir, victim, "@del /f /q \"" + victim + "\"", {"remove"});
+    expect_removal(victim, with_comspec ? std::optional(cmd.path()) : std::nullopt, 300, "0badf11e",
+                   20, AllOf(HasSubstr("FATAL [0badf11e]. The file"), HasSubstr("is a directory")),
+                   true);
+    EXPECT_EQ(cmd.runs(), 0u);
+    EXPECT_TRUE(exists(base::path::join(victim, "bin/tool.exe")));
+  }
+}
+
+TEST_F(UninstallDirectory, ALinkToADirectoryGivenAsAFileIsRefused) {
+  if (on_windows)
+    GTEST_SKIP() << "wine's symbolic links are not reparse points; the system sees a directory";
+  const std::string victim = make_tree("victim");
+  const std::string link = dir / "link";
+  ASSERT_TRUE(installer_testing::make_symlink(victim, link));
+  Fake_comspec cmd(dir, victim, "@del /f /q \"" + link + "\"", {"remove"});
+  expect_removal(link, cmd.path(), 300, "0badf11e", 20, HasSubstr("is a directory"), true);
+  EXPECT_EQ(cmd.runs(), 0u);
+  EXPECT_TRUE(exists(base::path::join(victim, "bin/tool.exe")));
+}
+
+TEST(RemovalTarget, RootsDotAndDotDotAreRefused) {
+  using base::PathStyle;
+  struct Row {
+    PathStyle style;
+    const char* path;
+    const char* target;  // nullptr: refused
+  };
+  const Row rows[] = {
+      {PathStyle::windows, "C:\\Users\\me\\tools", "C:\\Users\\me\\tools"},
+      {PathStyle::windows, "C:\\Users\\me\\tools\\", "C:\\Users\\me\\tools"},
+      {PathStyle::windows, "C:\\a\\..\\b", "C:\\a\\..\\b"},
+      {PathStyle::windows, "..\\build", "..\\build"},
+      {PathStyle::windows, "C:\\", nullptr},
+      {PathStyle::windows, "C:/", nullptr},
+      {PathStyle::windows, "\\", nullptr},
+      {PathStyle::windows, "\\\\server\\share\\", nullptr},
+      {PathStyle::windows, "C:\\victim\\sub\\..", nullptr},
+      {PathStyle::windows, "C:\\victim\\sub\\..\\", nullptr},
+      {PathStyle::windows, "C:\\victim\\.", nullptr},
+      {PathStyle::windows, "C:\\x\\..\\..", nullptr},
+      {PathStyle::windows, ".", nullptr},
+      {PathStyle::windows, "..", nullptr},
+      {PathStyle::windows, "C:", nullptr},
+      {PathStyle::posix, "/opt/velq", "/opt/velq"},
+      {PathStyle::posix, "/opt/velq/", "/opt/velq"},
+      {PathStyle::posix, "/", nullptr},
+      {PathStyle::posix, "//", nullptr},
+      {PathStyle::posix, "/opt/..", nullptr},
+      {PathStyle::posix, "victim/sub/..", nullptr},
+      {PathStyle::posix, "./", nullptr},
+      {PathStyle::posix, "", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const auto target = api::removal_target(row.path, row.style);
+    if (row.target) {
+      ASSERT_TRUE(target) << target.error().message;
+      EXPECT_EQ(*target, row.target);
+    } else {
+      EXPECT_FALSE(target) << *target;
+    }
+  }
 }
 
 TEST(RemovalBatchLine, Table) {
@@ -272,6 +364,67 @@ TEST(RemovalBatchLine, Table) {
       EXPECT_FALSE(line);
     }
   }
+}
+
+// The same removals with the system's own command processor (on Windows;
+// under wine its cmd.exe), on scratch trees.
+class WithTheCommandProcessor : public Removal {
+ protected:
+  void SetUp() override {
+    if (!on_windows) GTEST_SKIP() << "the command processor is Windows'";
+    comspec = platform::env::get("COMSPEC");
+    if (!comspec || comspec->empty() || !exists(*comspec))
+      GTEST_SKIP() << "COMSPEC names no command processor";
+    Removal::SetUp();
+  }
+  std::optional<std::string> comspec;
+};
+
+TEST_F(WithTheCommandProcessor, RemovesTreesAndFilesWhateverTheirNames) {
+  for (const std::string name : {"plain", "two words", "100%PATH%", "R&D", "x^y (1)", "bang!"}) {
+    SCOPED_TRACE(name);
+    const std::string tree = make_tree(name);
+    expect_removal(tree, comspec, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
+    EXPECT_FALSE(exists(tree));
+    const std::string file = dir / (name + ".txt");
+    write(file, "x", 0400);
+    expect_removal(file, comspec, 300, "0badf11e", 0, Not(HasSubstr("FATAL")), true);
+    EXPECT_FALSE(exists(file));
+  }
+}
+
+TEST_F(WithTheCommandProcessor, RefusesWhatWouldTakeMoreThanItNames) {
+  const std::string victim = make_tree("victim");
+  expect_removal(victim, comspec, 300, "0badf11e", 20, HasSubstr("is a directory"), true);
+  expect_removal(victim + "\\bin\\..", comspec, 300, "7b357ac9", 20, HasSubstr("refusing"));
+  EXPECT_TRUE(exists(base::path::join(victim, "bin\\tool.exe")));
+  EXPECT_TRUE(exists(base::path::join(victim, "bin\\locked\\f")));
+}
+
+// A file held open without shared deletion cannot be removed: the notice
+// comes, and the removal is done once the file is let go (while the loop
+// waits).
+TEST_F(WithTheCommandProcessor, WaitsForAFileInUse) {
+  const std::string tree = make_tree("busy");
+  const std::string held = base::path::join(tree, "bin\\held.txt");
+  write(held, "in use");
+  Scoped_env temp("TEMP", dir / "tmp");
+  Scoped_env env("COMSPEC", comspec);
+  EXPECT_EXIT(
+      {
+        auto stream = std::make_unique<std::ifstream>(held);
+        Fake_clock fake;
+        api::Removal_clock clock = fake.clock();
+        clock.sleep_seconds = [&](double seconds) {
+          stream.reset();
+          fake.now += seconds;
+        };
+        api::uninstall_directory_onerror_exit("7b357ac9", tree, 300, clock);
+        startup::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      AllOf(times("Stuck during uninstallation of " + tree + "\n", 1), Not(HasSubstr("FATAL"))));
+  EXPECT_FALSE(exists(tree));
 }
 
 }  // namespace

@@ -123,8 +123,36 @@ struct Walker {
   }
 };
 
+// The destination as the system will reach it: its longest existing
+// ancestor with every link resolved, and the rest of it appended.
+base::Result<std::string> resolved_destination(const std::string& dst) {
+  std::string existing = dst;
+  std::vector<std::string> missing;
+  while (!VELQ_TRY(platform::files::exists(existing)) && !base::path::is_root(existing)) {
+    missing.push_back(base::path::basename(existing));
+    existing = base::path::rem_empty_seg(base::path::parent(existing));
+  }
+  std::string resolved = VELQ_TRY(platform::files::exists(existing))
+                             ? VELQ_TRY(platform::files::real_path(existing))
+                             : existing;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    resolved = base::path::join(resolved, *it);
+  return resolved;
+}
+
+// Whether `dst` lies in (or is) the directory `src`, both resolved. Windows
+// names differ in case only on paper.
+bool inside(const std::string& src, const std::string& dst) {
+  if (base::host_style == base::PathStyle::windows)
+    return base::path::is_prefix(base::ascii_lowercase(src), base::ascii_lowercase(dst));
+  return base::path::is_prefix(src, dst);
+}
+
 struct Dir_copy {
+  // The source root the walk starts from, every link in it resolved, and
+  // the one the messages name (as given, made absolute).
   std::string src_root;
+  std::string src_shown;
   std::string dst_root;
   const Copy_options& options;
   base::Result<void> outcome;
@@ -171,7 +199,9 @@ struct Dir_copy {
     const auto link = platform::files::is_symlink(path);
     if (!link) return base::fail(fold_error(path, link.error()));
     if (*link) {
-      logs::warn("[copy_dir] Did not copy the symbolic link {}", path);
+      if (outcome)
+        outcome = base::failf(
+            "{} is a symbolic link, which the copy neither follows nor makes again", path);
       return {};
     }
     if (outcome) outcome = copy_one(path);
@@ -194,7 +224,7 @@ struct Dir_copy {
         .close()
         .open(base::Pretty::Box::b)
         .brk()
-        .text("from " + src_root)
+        .text("from " + src_shown)
         .close()
         .open(base::Pretty::Box::b)
         .brk()
@@ -338,13 +368,17 @@ base::Result<void> copy_dir(const std::string& src_dir, const std::string& dst_d
                             const Copy_options& options) {
   const auto run = [&]() -> base::Result<void> {
     VELQ_CHECK(must_be_directory(src_dir));
-    Dir_copy copy{VELQ_TRY(absolute_path(src_dir)), VELQ_TRY(absolute_path(dst_dir)), options, {}};
-    copy.src_root = base::path::rem_empty_seg(copy.src_root);
-    copy.dst_root = base::path::rem_empty_seg(copy.dst_root);
-    // Copying into the tree being walked would never end.
-    if (base::path::is_prefix(copy.src_root, copy.dst_root))
+    // A source reached through a link is walked where it really is.
+    Dir_copy copy{VELQ_TRY(platform::files::real_path(src_dir)),
+                  base::path::rem_empty_seg(VELQ_TRY(absolute_path(src_dir))),
+                  base::path::rem_empty_seg(VELQ_TRY(absolute_path(dst_dir))),
+                  options,
+                  {}};
+    // Copying into the tree being walked would never end; a link or another
+    // spelling of a name can hide that the destination is inside.
+    if (inside(copy.src_root, VELQ_TRY(resolved_destination(copy.dst_root))))
       return base::failf("[copy_dir] The destination {} is inside the source directory {}",
-                         copy.dst_root, copy.src_root);
+                         copy.dst_root, copy.src_shown);
     VELQ_CHECK(copy.fold(copy.src_root));
     if (!copy.outcome) return base::fail(copy.summary(copy.outcome.error()));
     return {};

@@ -85,8 +85,12 @@ base::Result<void> copy_file(const std::string& src, const std::string& dst,
                              const Copy_options& options = {});
 
 // Copies a directory tree, hidden entries and empty directories included.
-// Symbolic links are not followed (and not copied), so the copy never reads
-// outside the tree; a destination inside the source is refused.
+// A source reached through symbolic links is copied from where it really
+// lies. A symbolic link (Windows: a reparse point) inside the tree is an
+// error: it is neither followed, which could copy from outside the tree,
+// nor made again; the entries before it stay copied and the rest are
+// skipped. A destination inside the source (or the source itself), also
+// through a link or, on Windows, in another letter case, is refused.
 base::Result<void> copy_dir(const std::string& src_dir, const std::string& dst_dir,
                             const Copy_options& options = {});
 

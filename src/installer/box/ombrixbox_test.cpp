@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "installer/api/installer_test_support.hpp"
 #include "common/platform/files.hpp"
+#include "installer/api/installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace box = ombrixbox;
@@ -343,19 +343,56 @@ TEST_F(BoxOnDisk, CopyDirCopiesHiddenFilesAndEmptyDirectories) {
   EXPECT_FALSE(*platform::files::exists(dir / "other/bin/tool"));
 }
 
-TEST_F(BoxOnDisk, CopyDirDoesNotFollowLinksOrCopyIntoItself) {
-  if (!installer_testing::posix_host()) GTEST_SKIP() << "links are made with ln";
+TEST_F(BoxOnDisk, CopyDirReportsALinkInsideTheTree) {
+  if (!installer_testing::posix_host())
+    GTEST_SKIP() << "wine's symbolic links are not reparse points; the system sees no link";
   test_support::write_file(dir / "secret", "outside the tree");
-  test_support::write_file(dir / "src/f", "f");
-  ASSERT_TRUE(installer_testing::make_symlink(dir / "secret", dir / "src/link"));
-  ASSERT_TRUE(installer_testing::make_symlink(dir.path(), dir / "src/up"));
-  ASSERT_TRUE(box::copy_dir(dir / "src", dir / "dst"));
-  EXPECT_EQ(*platform::files::list_dir(dir / "dst"), std::vector<std::string>{"f"});
+  struct Row {
+    const char* name;
+    std::string target;
+  };
+  const Row rows[] = {{"file-link", dir / "secret"}, {"dir-link", dir.path()}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string src = dir / row.name;
+    const std::string dst = dir / (std::string(row.name) + "-copy");
+    test_support::write_file(src + "/a", "a");
+    test_support::write_file(src + "/z", "z");
+    ASSERT_TRUE(installer_testing::make_symlink(row.target, src + "/link"));
+    const auto copied = box::copy_dir(src, dst);
+    ASSERT_FALSE(copied) << "a link must not vanish from the copy in silence";
+    EXPECT_THAT(copied.error().message, ::testing::HasSubstr(src + "/link is a symbolic link"));
+    EXPECT_EQ(*platform::files::list_dir(dst), std::vector<std::string>{"a"});
+  }
+}
 
-  const auto into_itself = box::copy_dir(dir / "src", dir / "src/nested");
-  ASSERT_FALSE(into_itself);
-  EXPECT_THAT(into_itself.error().message, ::testing::HasSubstr("inside the source directory"));
-  EXPECT_FALSE(*platform::files::exists(dir / "src/nested"));
+TEST_F(BoxOnDisk, CopyDirCopiesASourceReachedThroughALink) {
+  if (!installer_testing::posix_host())
+    GTEST_SKIP() << "wine's symbolic links are not reparse points; the system sees no link";
+  test_support::write_file(dir / "src/bin/tool", "t");
+  ASSERT_TRUE(installer_testing::make_symlink(dir / "src", dir / "alias"));
+  ASSERT_TRUE(box::copy_dir(dir / "alias", dir / "dst"));
+  EXPECT_EQ(test_support::read_file(dir / "dst/bin/tool"), "t");
+}
+
+TEST_F(BoxOnDisk, CopyDirRefusesADestinationInsideTheSource) {
+  test_support::write_file(dir / "src/f", "f");
+  std::vector<std::string> inside = {dir / "src/nested", dir / "src", dir / "src/a/../nested"};
+  if (installer_testing::posix_host()) {
+    ASSERT_TRUE(installer_testing::make_symlink(dir / "src", dir / "alias"));
+    inside.push_back(dir / "alias/nested");
+  } else {
+    // Windows names differ in case only on paper.
+    inside.push_back(dir / "SRC/nested");
+    inside.push_back(dir / "Src");
+  }
+  for (const std::string& dst : inside) {
+    SCOPED_TRACE(dst);
+    const auto copied = box::copy_dir(dir / "src", dst);
+    ASSERT_FALSE(copied);
+    EXPECT_THAT(copied.error().message, ::testing::HasSubstr("inside the source directory"));
+    EXPECT_EQ(*platform::files::list_dir(dir / "src"), std::vector<std::string>{"f"});
+  }
 }
 
 TEST_F(BoxOnDisk, ALinkAtTheDestinationIsReplacedWithoutTouchingItsTarget) {

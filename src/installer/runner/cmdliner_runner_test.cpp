@@ -5,9 +5,23 @@
 
 #include <sstream>
 
+#include "common/log/log.hpp"
+#include "common/log/style.hpp"
+#include "common/platform/files.hpp"
+#include "common/startup/startup.hpp"
+#include "installer/api/installer_test_support.hpp"
+#include "installer/box/ombrixbox.hpp"
+#include "test_support.hpp"
+
 namespace cr = velq_install_runner::cmdliner_runner;
 namespace fp = velq_install_api::forward_progress;
+namespace pl = velq_install_runner::path_location;
+namespace lc = velq_install_api::log_config;
+namespace registry = velq_install_register::registry;
+namespace rt = velq_install_register::register_types;
 using fp::Exit_code;
+using ::testing::HasSubstr;
+using velq_install_api::Abi_v2;
 
 namespace {
 
@@ -112,6 +126,511 @@ TEST(EvalProgress, OutcomeTable) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, row.code);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct Evaluated {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+template <class T>
+Evaluated evaluate(const cli::Cmd<T>& cmd, std::vector<std::string> args) {
+  args.insert(args.begin(), "runner");
+  std::ostringstream out, err;
+  const int code = cli::eval(cmd, args, {false, &out, &err});
+  return {code, out.str(), err.str()};
+}
+
+// A manual page's words joined by single spaces, so that a text can be
+// found whatever the page's line breaks.
+std::string flattened(const std::string& page) {
+  std::string flat;
+  std::istringstream words(page);
+  for (std::string w; words >> w;) flat += (flat.empty() ? "" : " ") + w;
+  return flat;
+}
+
+// A command whose action keeps what the term gave.
+template <class T>
+cli::Cmd<cli::Unit> keeping(const cli::Term<T>& term, std::optional<T>& kept) {
+  return cli::Cmd<cli::Unit>(cli::Cmd_info{"runner", "doc", {}, std::nullopt, "COMMON OPTIONS"},
+                             cli::app([&kept](T v) { kept = std::move(v); }, term));
+}
+
+// Logging and styling as a test expects them, whatever a case changed.
+class Runner_cli : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    logs::set_level(logs::Level::warning);
+    logs::style::set_ansi(logs::style::Stream::out, false);
+    logs::style::set_ansi(logs::style::Stream::err, false);
+  }
+};
+
+TEST_F(Runner_cli, LogOptionsTable) {
+  using lc::Style_renderer;
+  using logs::Level;
+  struct Row {
+    std::vector<std::string> args;
+    std::optional<Style_renderer> renderer;
+    std::optional<Level> level;
+  };
+  const Row rows[] = {
+      {{}, std::nullopt, Level::warning},
+      {{"-q"}, std::nullopt, std::nullopt},
+      {{"--quiet", "--verbosity=debug", "-v"}, std::nullopt, std::nullopt},
+      {{"-v"}, std::nullopt, Level::info},
+      {{"-v", "-v"}, std::nullopt, Level::debug},
+      {{"-v", "--verbose", "-v"}, std::nullopt, Level::debug},
+      {{"--verbosity=error"}, std::nullopt, Level::error},
+      {{"--verbosity", "quiet"}, std::nullopt, std::nullopt},
+      {{"--verbosity=info", "-v", "-v"}, std::nullopt, Level::info},
+      {{"--color=always"}, Style_renderer::Ansi, Level::warning},
+      {{"--color=never", "-v"}, Style_renderer::None, Level::info},
+      {{"--color=auto"}, std::nullopt, Level::warning},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    std::optional<lc::t> kept;
+    const auto ran = evaluate(keeping(cr::setup_log_t(), kept), row.args);
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->style_renderer, row.renderer);
+    EXPECT_EQ(kept->level, row.level);
+    // The choice also holds for the rest of the process.
+    EXPECT_EQ(logs::level(), row.level);
+    if (row.renderer) {
+      EXPECT_EQ(logs::style::is_ansi(logs::style::Stream::err),
+                *row.renderer == Style_renderer::Ansi);
+    }
+  }
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--color=blue"}, {"--verbosity=loud"}}) {
+    std::optional<lc::t> kept;
+    const auto ran = evaluate(keeping(cr::setup_log_t(), kept), bad);
+    EXPECT_EQ(ran.code, 124);
+    EXPECT_THAT(ran.err, HasSubstr("invalid value"));
+    EXPECT_FALSE(kept);
+  }
+}
+
+TEST_F(Runner_cli, SetupLogWithoutRendererStylesNoPipe) {
+  // The test's standard error is no terminal: "auto" leaves it plain, an
+  // explicit renderer decides alone.
+  logs::style::set_ansi(logs::style::Stream::err, true);
+  const auto config = cr::setup_log(std::nullopt, std::nullopt);
+  EXPECT_FALSE(logs::style::is_ansi(logs::style::Stream::err));
+  EXPECT_EQ(logs::level(), std::nullopt);
+  EXPECT_EQ(lc::to_args(config), (std::vector<std::string>{"--verbosity=quiet", "--color=auto"}));
+  cr::setup_log(lc::Style_renderer::Ansi, logs::Level::debug);
+  EXPECT_TRUE(logs::style::is_ansi(logs::style::Stream::err));
+  EXPECT_TRUE(logs::style::is_ansi(logs::style::Stream::out));
+}
+
+TEST_F(Runner_cli, PrefixIsRequiredAndMadeAbsolute) {
+  const std::string cwd = *platform::files::current_dir();
+  const std::string sep(1, base::path::dir_sep());
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::optional<std::string> prefix;
+    std::string err;
+  };
+  const std::string absolute = base::path::join(cwd, "abs");
+  const Row rows[] = {
+      {{"--prefix", "inst"}, 0, base::path::join(cwd, "inst"), ""},
+      // Joined, not normalised.
+      {{"--prefix=a/../b"},
+       0,
+       base::path::join(cwd, base::path::to_native_separators("a/../b")),
+       ""},
+      {{"--prefix", absolute}, 0, absolute, ""},
+      {{}, 124, std::nullopt, "runner: required option '--prefix' is missing\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    std::optional<std::string> kept;
+    const auto ran = evaluate(keeping(cr::prefix_dir_t(), kept), row.args);
+    EXPECT_EQ(ran.code, row.code);
+    EXPECT_EQ(kept, row.prefix);
+    if (!row.err.empty()) {
+      EXPECT_THAT(ran.err, ::testing::StartsWith(row.err));
+    }
+  }
+  // The empty text is no path: an invalid-argument failure for the
+  // runner's exception guard.
+  std::optional<std::string> kept;
+  EXPECT_THROW(evaluate(keeping(cr::prefix_dir_t(), kept), {"--prefix="}), std::invalid_argument);
+}
+
+TEST_F(Runner_cli, DirectoryOptionsRefuseWhatIsNoDirectory) {
+  test_support::TempDir dir;
+  const std::string file = dir / "a file";
+  test_support::write_file(file, "x");
+  const std::string missing = dir / "missing";
+  struct Row {
+    const char* option;
+    const cli::Term<std::optional<std::string>>* term;
+  };
+  const Row options[] = {{"--staging-files", &cr::staging_files_opt_t()},
+                         {"--static-files", &cr::static_files_opt_t()},
+                         {"--opam-context", &cr::opam_context_opt_t()}};
+  for (const Row& option : options) {
+    SCOPED_TRACE(option.option);
+    std::optional<std::optional<std::string>> kept;
+    auto ran = evaluate(keeping(*option.term, kept), {option.option, file});
+    EXPECT_EQ(ran.code, 124);
+    EXPECT_THAT(ran.err, ::testing::StartsWith(std::string("runner: option '") + option.option +
+                                               "': `" + file + "' is not a directory\n"));
+    EXPECT_FALSE(kept);
+    ran = evaluate(keeping(*option.term, kept), {option.option, missing});
+    EXPECT_EQ(ran.code, 124);
+    EXPECT_THAT(ran.err, HasSubstr("': no directory `" + missing + "'\n"));
+    // A directory is taken as written.
+    ran = evaluate(keeping(*option.term, kept), {option.option, dir.path()});
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(kept, std::optional<std::optional<std::string>>(dir.path()));
+    ran = evaluate(keeping(*option.term, kept), {});
+    EXPECT_EQ(kept, std::optional<std::optional<std::string>>(std::optional<std::string>()));
+  }
+}
+
+TEST_F(Runner_cli, CommonRunnerArgsForBothStagingSources) {
+  const lc::t defaults = lc::create(std::nullopt, logs::Level::warning);
+  EXPECT_EQ(cr::common_runner_args(defaults, "C:\\prefix", pl::Staging_from_switch{"C:\\sw"}),
+            (std::vector<std::string>{"--verbosity=warning", "--color=auto", "--prefix",
+                                      "C:\\prefix", "--opam-context", "C:\\sw"}));
+  EXPECT_EQ(cr::common_runner_args(lc::create(lc::Style_renderer::None, logs::Level::debug), "/p",
+                                   pl::Staging_from_dir{"/a/sg"}),
+            (std::vector<std::string>{"--verbosity=debug", "--color=never", "--prefix", "/p",
+                                      "--staging-files", "/a/sg"}));
+}
+
+// A runner's group: two commands around "help".
+cli::Cmd<cli::Unit> runner_group() {
+  auto plain = [](const char* name) {
+    return cli::Cmd<cli::Unit>(
+        cli::Cmd_info{name, "does $(tname)", {}, std::nullopt, "COMMON OPTIONS"},
+        cli::const_(cli::Unit{}));
+  };
+  return cli::group(cli::Cmd_info{"runner", "the runner", cr::help_secs(), "1.0", "COMMON OPTIONS"},
+                    std::vector<cli::Cmd<cli::Unit>>{plain("install-user-b"), cr::help_cmd(),
+                                                     plain("install-user-a")});
+}
+
+TEST_F(Runner_cli, HelpCommandTopics) {
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::string out_has;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"help", "topics"}, 0, "topics\ninstall-user-b\nhelp\ninstall-user-a\n", ""},
+      {{"help", "install-user-a"}, 0, "runner-install-user-a - does install-user-a", ""},
+      {{"help"},
+       0,
+       "MORE HELP\n       Use runner COMMAND --help for help on a single command.",
+       ""},
+      {{"help", "--man-format=plain", "help"}, 0, "TOPIC", ""},
+      {{"help", "bogus"},
+       124,
+       "",
+       "runner: invalid value `bogus', expected one of `topics', `install-user-b', `help' or "
+       "`install-user-a'\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    ::testing::internal::CaptureStdout();
+    const auto ran = evaluate(runner_group(), row.args);
+    const std::string printed = ::testing::internal::GetCapturedStdout() + ran.out;
+    EXPECT_EQ(ran.code, row.code);
+    EXPECT_THAT(printed, HasSubstr(row.out_has));
+    EXPECT_EQ(ran.err, row.err);
+  }
+}
+
+TEST_F(Runner_cli, HelpPageDocumentsTheTopic) {
+  const auto ran = evaluate(runner_group(), {"help", "--help"});
+  EXPECT_EQ(ran.code, 0);
+  for (const char* part :
+       {"display help about runner and runner commands", "Prints help about runner commands",
+        "The topic to get help on. `topics' lists the topics.", "COMMON OPTIONS",
+        "--man-format=FMT"})
+    EXPECT_THAT(ran.out, HasSubstr(part));
+}
+
+TEST_F(Runner_cli, OpamContextManualPrintsItsTextAsWritten) {
+  const auto cmd =
+      cli::Cmd<cli::Unit>(cli::Cmd_info{"runner", "doc", {}, std::nullopt, "COMMON OPTIONS"},
+                          cli::app([](std::optional<std::string>) {}, cr::opam_context_opt_t()));
+  const std::string flat = flattened(evaluate(cmd, {"--help=plain"}).out);
+  for (const char* part :
+       {"--opam-context=OPAM_SWITCH_PREFIX",
+        "will not be used for staging files if --staging-files specified",
+        "$OPAMROOT/<switchname> for a global Opam switch",
+        "commands like `(& opam env) -split '\\r?\\n' | ForEach-Object { Invoke-Expression $_ }` "
+        "for Windows PowerShell or `eval $(opam env)`."})
+    EXPECT_THAT(flat, HasSubstr(part));
+}
+
+// Components a, b (installs after a), and nothing else.
+registry::t two_components() {
+  registry::t reg;
+  for (auto [name, deps] :
+       {std::pair<const char*, std::vector<std::string>>{"a", {}}, {"b", {"a"}}}) {
+    velq_install_api::Component c;
+    c.component_name = name;
+    c.install_depends_on = deps;
+    registry::add_component(reg, std::move(c));
+  }
+  return reg;
+}
+
+TEST_F(Runner_cli, ComponentSelectorTable) {
+  const registry::t reg = two_components();
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> selected;
+  };
+  const Row rows[] = {
+      {{}, {"a", "b"}},           {{"--component", "b"}, {"a", "b"}},
+      {{"--component=a"}, {"a"}}, {{"--component", "nothing"}, {}},
+      {{"--component="}, {}},     {{"--component", "nothing", "--component", "a"}, {"a"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    std::optional<std::vector<std::string>> kept;
+    const auto ran =
+        evaluate(keeping(cr::component_selector_t(rt::phase::Install_phase), kept), row.args);
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    const auto selector = cr::to_selector(*kept);
+    EXPECT_EQ(std::holds_alternative<rt::Every_component>(selector), row.args.empty());
+    const auto names = registry::install_eval(
+        reg, selector,
+        [](const velq_install_api::Component& c) -> fp::t<std::string> {
+          return fp::Proceed<std::string>{c.component_name, fp::stderr_fatallog};
+        },
+        fp::stderr_fatallog);
+    ASSERT_TRUE(fp::is_proceed(names));
+    EXPECT_EQ(std::get<fp::Proceed<std::vector<std::string>>>(names).value, row.selected);
+  }
+}
+
+TEST_F(Runner_cli, ComponentSelectorManualByPhase) {
+  for (const auto& [p, text] :
+       {std::pair{rt::phase::Install_phase, "A component to install;"},
+        std::pair{rt::phase::Uninstall_phase, "then all components are uninstalled."}}) {
+    std::optional<std::vector<std::string>> kept;
+    const std::string flat =
+        flattened(evaluate(keeping(cr::component_selector_t(p), kept), {"--help=plain"}).out);
+    EXPECT_THAT(flat, HasSubstr(text));
+    EXPECT_THAT(flat, HasSubstr("--component=VAL"));
+  }
+}
+
+TEST(ExecDir, DirectoryOfTheProgramPathAsInvoked) {
+  using base::PathStyle;
+  struct Row {
+    PathStyle style;
+    const char* program;
+    const char* dir;
+  };
+  const Row rows[] = {
+      {PathStyle::windows, "C:\\a\\b\\c\\prog.exe", "C:\\a\\b\\c\\"},
+      {PathStyle::windows, "package-setup", ".\\"},
+      {PathStyle::windows, "sub/package-setup.exe", "sub/"},
+      {PathStyle::posix, "/x/y/package-setup", "/x/y/"},
+      {PathStyle::posix, "package-setup", "./"},
+      {PathStyle::posix, "", "./"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(cr::detail::exec_dir_of(row.program, row.style), row.dir) << row.program;
+}
+
+// The upward search the archive search makes, on Windows paths with a fake
+// file system: the directories it examines and what it finds.
+TEST(ArchiveSearch, ThreeLevelsAndNeverTheRoot) {
+  using base::PathStyle;
+  struct Row {
+    const char* start;
+    const char* marker;  // the one ".archivetree" that exists
+    std::vector<std::string> examined;
+    std::optional<std::string> archive;
+  };
+  const Row rows[] = {
+      {"C:\\a\\b\\c\\",
+       "C:\\a\\.archivetree",
+       {"C:\\a\\b\\c\\.archivetree", "C:\\a\\b\\.archivetree", "C:\\a\\.archivetree"},
+       "C:\\a\\"},
+      {"C:\\a\\b\\",
+       "C:\\.archivetree",
+       {"C:\\a\\b\\.archivetree", "C:\\a\\.archivetree"},
+       std::nullopt},
+      {"C:\\a\\b\\c\\d\\",
+       "C:\\a\\.archivetree",
+       {"C:\\a\\b\\c\\d\\.archivetree", "C:\\a\\b\\c\\.archivetree", "C:\\a\\b\\.archivetree"},
+       std::nullopt},
+      {".\\", ".\\.archivetree", {".\\.archivetree"}, ".\\"},
+  };
+  logs::set_level(std::nullopt);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start);
+    std::vector<std::string> examined;
+    const auto found = ombrixbox::detail::find_up_with(
+        row.start, {std::string(cr::detail::archive_marker)}, cr::detail::archive_search_levels,
+        [&](const std::string& p) -> base::Result<bool> {
+          examined.push_back(p);
+          return p == row.marker;
+        },
+        PathStyle::windows);
+    EXPECT_EQ(examined, row.examined);
+    const auto archive = cr::detail::archive_dir_of(found, row.start, PathStyle::windows);
+    if (row.archive) {
+      ASSERT_TRUE(fp::is_proceed(archive));
+      EXPECT_EQ(std::get<fp::Proceed<std::string>>(archive).value, *row.archive);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<fp::Stop>(archive));
+      EXPECT_EQ(std::get<fp::Stop>(archive).code, Exit_code::Exit_transient_failure);
+    }
+  }
+  logs::set_level(logs::Level::warning);
+}
+
+TEST(ArchiveSearch, RealDirectories) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "top/.archivetree", "");
+  test_support::write_file(dir / "dirmark/.archivetree/x", "");
+  for (const char* d : {"top/a/b/c/d", "dirmark/a"})
+    ASSERT_TRUE(platform::files::make_dirs(dir / d));
+  logs::set_program_name("runner");
+  logs::set_level(logs::Level::warning);
+  struct Row {
+    const char* start;
+    std::optional<const char*> archive;
+    std::string id;  // of the fatal line
+    std::string text;
+  };
+  const std::string not_located =
+      "The archive directory containing .archivetree could not be located in ";
+  const Row rows[] = {
+      {"top", "top", "", ""},
+      {"top/a/b", "top", "", ""},
+      {"top/a/b/c", std::nullopt, "855c1e64", not_located},
+      // A directory of that name marks nothing.
+      {"dirmark/a", std::nullopt, "855c1e64", not_located},
+      // The search itself fails: the id of its reporting site.
+      {"top/missing", std::nullopt, "", ": No such directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start);
+    const std::string start = base::path::to_dir_path(dir / row.start);
+    ::testing::internal::CaptureStderr();
+    const auto archive = cr::detail::archive_dir_from(start);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (row.archive) {
+      ASSERT_TRUE(fp::is_proceed(archive));
+      EXPECT_EQ(std::get<fp::Proceed<std::string>>(archive).value,
+                base::path::to_dir_path(dir / *row.archive));
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<fp::Stop>(archive));
+    EXPECT_EQ(std::get<fp::Stop>(archive).code, Exit_code::Exit_transient_failure);
+    EXPECT_THAT(err, ::testing::StartsWith("runner: [ERROR] FATAL ["));
+    if (!row.id.empty()) {
+      EXPECT_THAT(err, HasSubstr("FATAL [" + row.id + "]."));
+    }
+    EXPECT_THAT(err, HasSubstr(row.text));
+    if (row.text == not_located) {
+      EXPECT_THAT(err, HasSubstr(start + " or an ancestor\n"));
+    }
+  }
+}
+
+TEST(ArchiveSearch, BareProgramNameSearchesFromTheCurrentDirectory) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / ".archivetree", "");
+  const std::string cwd = *platform::files::current_dir();
+  ASSERT_TRUE(platform::files::set_current_dir(dir.path()));
+  const auto archive = cr::detail::archive_dir_from(cr::detail::exec_dir_of("package-setup"));
+  ASSERT_TRUE(platform::files::set_current_dir(cwd));
+  ASSERT_TRUE(fp::is_proceed(archive));
+  EXPECT_EQ(std::get<fp::Proceed<std::string>>(archive).value,
+            std::string(".") + base::path::dir_sep());
+}
+
+TEST(ArchiveSearch, RunnerOutsideAnArchiveEndsSilentlyWith20) {
+  // The test program lies in the build tree, which holds no archive.
+  logs::set_level(std::nullopt);
+  const registry::t reg = two_components();
+  EXPECT_EXIT(cr::ctx_for_runner_t(rt::phase::Install_phase, Abi_v2::Windows_x86_64, "a", reg),
+              ::testing::ExitedWithCode(20), "^$");
+  logs::set_level(logs::Level::warning);
+}
+
+// Context creation makes its private directory under the default temporary
+// directory: these run where it is the test's own.
+using Create_context = installer_testing::Default_tmp_test;
+
+TEST_F(Create_context, FillsTheContextFromTheOptions) {
+  auto check_and_exit = [&] {
+    logs::set_program_name("runner");
+    logs::set_level(logs::Level::warning);
+    registry::t reg = two_components();
+    const auto n = [](const char* p) { return base::path::to_native_separators(p); };
+    const lc::t log_config = lc::create(lc::Style_renderer::Ansi, logs::Level::info);
+    const auto make = [&](pl::Default_dir staging_default, std::optional<std::string> staging,
+                          std::optional<std::string> opam) {
+      return cr::create_context(rt::phase::Install_phase, staging_default, Abi_v2::Windows_x86_64,
+                                "b", reg, log_config, n("/p"), n("/arch/"), staging, opam);
+    };
+    bool ok = true;
+    const auto check = [&](const char* what, bool passed) {
+      if (!passed) std::fprintf(stderr, "failed: %s\n", what);
+      ok = ok && passed;
+    };
+
+    const auto from_dir = make({}, n("/stg"), std::nullopt);
+    check("proceeds", fp::is_proceed(from_dir));
+    if (fp::is_proceed(from_dir)) {
+      const auto& ctx = std::get<fp::Proceed<velq_install_api::context::t>>(from_dir).value;
+      check("prefix", ctx.path_eval("%{prefix}%/bin") == n("/p/bin"));
+      check("archive", ctx.eval("%{archive}%") == n("/arch/"));
+      check("dependency", ctx.path_eval("%{a:share-abi}%") == n("/stg/a/windows_x86_64"));
+      check("own", ctx.path_eval("%{_:share-generic}%") == n("/stg/b/generic"));
+      check("name", ctx.eval("%{name}%") == "b");
+      check("tmp", base::path::parent(ctx.eval("%{tmp}%")) == base::path::to_dir_path(tmp_dir()));
+      check("abi", ctx.target_abi == Abi_v2::Windows_x86_64);
+      check("log config", lc::to_args(ctx.log_config) ==
+                              std::vector<std::string>{"--verbosity=info", "--color=always"});
+    }
+    const auto from_switch = make({}, std::nullopt, n("/sw"));
+    check("switch", fp::is_proceed(from_switch) &&
+                        std::get<fp::Proceed<velq_install_api::context::t>>(from_switch)
+                                .value.path_eval("%{_:share-abi}%") ==
+                            n("/sw/share/velq-component-b/staging-files/windows_x86_64"));
+    const auto defaulted = make([&] { return n("/arch/sg"); }, std::nullopt, std::nullopt);
+    check("default",
+          fp::is_proceed(defaulted) &&
+              std::get<fp::Proceed<velq_install_api::context::t>>(defaulted).value.path_eval(
+                  "%{_:share-abi}%") == n("/arch/sg/b/windows_x86_64"));
+    for (const auto& stopped :
+         {make({}, std::nullopt, std::nullopt), make({}, n("/stg"), n("/sw"))}) {
+      check("stop 21",
+            std::holds_alternative<fp::Stop>(stopped) &&
+                std::get<fp::Stop>(stopped).code == Exit_code::Exit_unrecoverable_failure);
+    }
+    startup::exit(ok ? 0 : 3);
+  };
+  EXPECT_EXIT(check_and_exit(), ::testing::ExitedWithCode(0), "FATAL \\[a7fc52e2\\]");
+  EXPECT_EQ(installer_testing::names_starting_with(tmp_dir(), "path_eval_"),
+            std::vector<std::string>{});
 }
 
 }  // namespace

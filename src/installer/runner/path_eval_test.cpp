@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "installer/api/installer_test_support.hpp"
 #include "common/base/strings.hpp"
-#include "installer/runner/error_handling.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/temp.hpp"
+#include "installer/api/installer_test_support.hpp"
+#include "installer/runner/error_handling.hpp"
 
 namespace pe = velq_install_runner::path_eval;
 namespace pl = velq_install_runner::path_location;
@@ -270,21 +270,10 @@ TEST_F(PathEval, PathevalFatalLogFollowsEveryMessageWithOneEmptyLine) {
 
 // The default temporary directory is read when the program starts, so these
 // run in a child started with TMPDIR pointing into the test's directory.
-class PathEvalDefaultTmp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ASSERT_TRUE(platform::files::make_dirs(dir / "tmp"));
-  }
-  installer_testing::Death_dir dir;
-};
+using PathEvalDefaultTmp = installer_testing::Default_tmp_test;
 
 TEST_F(PathEvalDefaultTmp, MinimalAndMockInterpretersUseItAndLeaveNothing) {
-  // The platform's default temporary directory: TMPDIR on POSIX, TEMP on
-  // Windows.
-  installer_testing::Scoped_env tmp("TMPDIR", dir / "tmp");
-  installer_testing::Scoped_env temp("TEMP", dir / "tmp");
-  const std::string tmp_dir = dir / "tmp";
+  const std::string tmp_dir = this->tmp_dir();
   // Run in the death test's child: exits 0 when every check holds.
   auto check_and_exit = [&] {
     const auto minimal = proceeded(pe::Interpreter::create_minimal(

@@ -9,6 +9,7 @@
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/termination.hpp"
 #include "runtime/lib/velq_config.hpp"
 
 namespace init_system {
@@ -29,13 +30,14 @@ constexpr std::string_view sandbox_block_lines[] = {
     R"(  ["%{hooks}%/sandbox.sh" "remove"] {os = "linux" | os = "macos"})",
 };
 
-std::string sandbox_block(std::string_view eol) {
-  std::string block(eol);
+// The six lines, each with its line end.
+std::string sandbox_lines(std::string_view eol) {
+  std::string lines;
   for (auto line : sandbox_block_lines) {
-    block += line;
-    block += eol;
+    lines += line;
+    lines += eol;
   }
-  return block;
+  return lines;
 }
 
 struct Pin {
@@ -109,15 +111,22 @@ Unsandboxed remove_sandbox_wrappers(std::string_view config_text) {
   Unsandboxed out{std::string(config_text), 0};
   // opam writes LF; an editor on Windows may have turned the file into CR LF.
   for (std::string_view eol : {"\r\n", "\n"}) {
-    const std::string block = sandbox_block(eol);
+    const std::string lines = sandbox_lines(eol);
+    const std::string empty_line_before = std::string(eol) + std::string(eol);
+    const std::string& text = out.text;
     std::string kept;
     std::size_t from = 0;
-    for (auto at = out.text.find(block); at != std::string::npos; at = out.text.find(block, from)) {
-      kept.append(out.text, from, at - from);
-      from = at + block.size();
+    for (auto at = text.find(lines); at != std::string::npos; at = text.find(lines, at + 1)) {
+      kept.append(text, from, at - from);
+      from = at;
+      // Only whole lines go, so that the lines around stay whole.
+      if (!kept.empty() && kept.back() != '\n') continue;
+      // The empty line opam may put before the block goes with it.
+      if (kept == eol || kept.ends_with(empty_line_before)) kept.resize(kept.size() - eol.size());
+      from = at + lines.size();
       ++out.removed;
     }
-    kept.append(out.text, from);
+    kept.append(text, from);
     out.text = std::move(kept);
   }
   return out;
@@ -189,12 +198,16 @@ Result<void> check_command_processor_words(const std::vector<std::string>& words
 
 Result<int> run_command(const std::vector<std::string>& command, std::string_view script_relpath,
                         PathStyle style) {
+  // A program that answers requests to end itself (velq) starts no script
+  // once one came, and ends with it whatever the script did with it.
+  if (auto sig = platform::termination::requested()) return 128 + *sig;
   logs::info("Running command: {}", render_command(command, style));
   platform::process::Options options;
   // Like a shell with its foreground job: an interrupt from the terminal ends
   // the script, and this process lives on to report it.
   options.ignore_interrupts = true;
   auto run = platform::process::run(command, options);
+  if (auto sig = platform::termination::requested()) return 128 + *sig;
   if (auto* failed = std::get_if<platform::process::Could_not_start>(&run.outcome))
     return base::fail(failed->reason);
   if (auto* signalled = std::get_if<platform::process::Signalled>(&run.outcome))

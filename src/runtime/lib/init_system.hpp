@@ -106,8 +106,9 @@ base::Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& co
 base::Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
                                    std::string_view ocaml_home, const SystemConfig& config,
                                    base::PathStyle style = base::host_style);
-// Removes the sandbox wrapper block (LF or CR LF line ends) from the opam
-// root's config; warns instead of claiming success when the hook remains.
+// Removes the sandbox wrapper blocks (LF or CR LF line ends) from the opam
+// root's config, which is rewritten only when a block was removed; warns
+// instead of claiming success when the hook remains.
 base::Result<int> turn_off_sandboxing(opam_context::Opam_context& context);
 base::Result<int> create_playground_switch(const SystemConfig& config, std::string_view ocaml_home,
                                            std::string_view opam_root,
@@ -120,7 +121,10 @@ base::Result<int> create_playground_switch(const SystemConfig& config, std::stri
 base::Result<std::string> compiler_commit_of(std::string_view ocaml_compiler_version);
 // "git+https://<host>/ocaml/opam-repository.git#<gitref>".
 std::string opam_repository_url();
-// The text with every sandbox wrapper block removed, and how many were.
+// The text with every sandbox wrapper block removed, and how many were. A
+// block is the six wrapper lines, each with its line end, starting a line;
+// they go with an empty line right before them, and the lines around stay
+// whole.
 struct Unsandboxed {
   std::string text;
   int removed = 0;

@@ -368,7 +368,8 @@ TEST_F(InitSystem, OpamRootActions) {
       {"sandboxed, left alone", sandboxed, true, false,
        [](const Machine&) { return std::vector<std::string>{}; }, 0, sandboxed},
       {"sandboxed, unsandboxed in place", sandboxed, true, true,
-       [](const Machine&) { return std::vector<std::string>{}; }, 1, clean},
+       [](const Machine&) { return std::vector<std::string>{}; }, 1,
+       config_head + "\n" + config_tail},
       {"sandboxed without repository: recreated with -x", sandboxed, false, true,
        [](const Machine& m) {
          return std::vector<std::string>{"env", m.opam_root_line(true, true)};
@@ -438,18 +439,32 @@ TEST(InitSystemPure, TurnOffSandboxing) {
     const char* logged;
     opamroot_status status_after;
   };
-  const std::string clean = config_head + config_tail;
+  const std::string six_lines = sandbox_block_lf.substr(1);
+  const std::string unsandboxed = config_head + "\n" + config_tail;
   const std::string odd =
       config_head + "\nwrap-build-commands: [\"%{hooks}%/sandbox.sh\" \"build\"]\n" + config_tail;
+  const std::string mid_line = config_head + "\nx: " + six_lines + config_tail;
   const Case cases[] = {
-      {"LF", config_head + sandbox_block_lf + config_tail, clean, "Removed sandbox wrappers from",
-       opamroot_status::Ready},
-      {"CR LF", config_head + sandbox_block_crlf + config_tail, clean,
+      {"right after a field", config_head + sandbox_block_lf + config_tail, unsandboxed,
        "Removed sandbox wrappers from", opamroot_status::Ready},
-      {"twice", config_head + sandbox_block_lf + sandbox_block_lf + config_tail, clean,
+      {"after an empty line, which goes with it",
+       config_head + "\n" + sandbox_block_lf + config_tail, unsandboxed,
+       "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"between two fields", "depext-cannot-install: false\n" + six_lines + "download-jobs: 3\n",
+       "depext-cannot-install: false\ndownload-jobs: 3\n", "Removed sandbox wrappers from",
+       opamroot_status::Ready},
+      {"at the start of the file", six_lines + config_tail, config_tail,
+       "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"CR LF", config_head + sandbox_block_crlf + config_tail, config_head + "\r\n" + config_tail,
+       "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"CR LF after an empty line", "a: 1\r\n" + sandbox_block_crlf + "b: 2\r\n",
+       "a: 1\r\nb: 2\r\n", "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"twice", config_head + sandbox_block_lf + sandbox_block_lf + config_tail, unsandboxed,
        "Removed sandbox wrappers from", opamroot_status::Ready},
       {"hook in another form", odd, odd, "is still configured for sandboxing",
        opamroot_status::Sandboxed},
+      {"the lines in the middle of a line", mid_line, mid_line,
+       "is still configured for sandboxing", opamroot_status::Sandboxed},
   };
   const auto level = logs::level();
   logs::set_level(logs::Level::info);
@@ -457,12 +472,21 @@ TEST(InitSystemPure, TurnOffSandboxing) {
     SCOPED_TRACE(c.what);
     Machine t;
     t.opam_root(c.before, true, false);
+    const std::string config = path::join(t.opamroot, "config");
+    // The mode tells whether the file was written again (as 0644).
+    const bool posix = base::host_style == PathStyle::posix;
+    if (posix) {
+      ASSERT_TRUE(platform::files::set_permissions(config, 0600));
+    }
     testing::internal::CaptureStderr();
     EXPECT_EQ(turn_off_sandboxing(t.opam), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(c.logged), std::string::npos) << err;
-    EXPECT_EQ(test_support::read_file(path::join(t.opamroot, "config")), c.after);
+    EXPECT_EQ(test_support::read_file(config), c.after);
     EXPECT_EQ(get_opamroot_status(t.opam), c.status_after);
+    if (posix) {
+      EXPECT_EQ(platform::files::permissions(config), c.after == c.before ? 0600u : 0644u);
+    }
   }
   logs::set_level(level);
 }

@@ -29,7 +29,11 @@ std::string trim_recorded(std::string_view s) {
   return std::string(s);
 }
 
-std::string shape_of(const Sexp& sexp) { return base::to_string(sexp); }
+// What a message shows of a part of a damaged file: its start when long.
+std::string shape_of(const Sexp& sexp) { return base::shortened(base::to_string(sexp)); }
+
+// The byte-order mark that Windows editors put before UTF-8 text.
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 
 // The values of the first entry with this key; nullptr when absent.
 const std::vector<std::string>* lookup(const Velqvars& vars, std::string_view key) {
@@ -137,8 +141,11 @@ Result<std::optional<std::string>> Context::get_vsstudio_dir_opt() {
     auto file = base::path::join(parent, "vsstudio.dir.txt", host_.style);
     if (!VELQ_TRY(platform::files::is_regular(file))) return std::optional<std::string>();
     auto content = VELQ_TRY(platform::files::read(file));
-    auto dir = VELQ_TRY(base::path::of_string(trim_recorded(content), host_.style));
-    return std::optional<std::string>(std::move(dir));
+    auto dir = base::path::of_string(trim_recorded(content), host_.style);
+    if (!dir)
+      return base::failf("The Visual Studio directory recorded in {} is not a valid path: {}", file,
+                         dir.error().message);
+    return std::optional<std::string>(std::move(*dir));
   });
 }
 
@@ -173,7 +180,9 @@ Result<Velqvars> Context::read_velqvars_file(const std::string& path) {
   auto content = platform::files::read(path);
   if (!content)
     return base::failf("Could not read the installation variables: {}", content.error().message);
-  auto sexp = base::parse_sexp(*content);
+  std::string_view text = *content;
+  if (text.starts_with(utf8_bom)) text.remove_prefix(utf8_bom.size());
+  auto sexp = base::parse_sexp(text);
   if (!sexp)
     return base::failf(
         "The installation variables file {} does not hold exactly one "
@@ -226,7 +235,7 @@ Result<Velqmode> Context::get_velqmode_or_default() {
     if (values->front() == "byte") return Velqmode::Bytecode;
     return base::fail(
         "Only native and byte are allowed as the OmbrixOCamlMode in velqvars-v2.sexp, not " +
-        values->front());
+        base::shortened(values->front()));
   });
 }
 

@@ -281,6 +281,41 @@ TEST(VelqContext, MalformedVariablesFileNamesTheFileAndIsRemembered) {
   }
 }
 
+TEST(VelqContext, DamagedVariablesFileMessagesStayShort) {
+  const std::string long_value(5u << 20, 'v');
+  struct Case {
+    std::string file;
+    const Getter* getter;
+    const char* start;  // of the message
+  };
+  const Case cases[] = {
+      {"((OmbrixOCamlVersion " + long_value + "))", &version,
+       "error The installation variables file "},
+      {"((OmbrixOCamlMode (" + long_value + ")))", &mode,
+       "error Only native and byte are allowed as the OmbrixOCamlMode in velqvars-v2.sexp, not "
+       "vvv"},
+      {"((OmbrixOCamlHome (\"" + long_value + "\\000\")))", &home_opt, "error \"vvv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    Fixture f;
+    auto context = f.context({}, c.file.c_str());
+    const std::string message = (*c.getter)(context);
+    EXPECT_TRUE(message.starts_with(c.start)) << message.substr(0, 300);
+    EXPECT_LT(message.size(), 500u) << message.substr(0, 300);
+  }
+}
+
+TEST(VelqContext, ByteOrderMarkBeforeTheVariablesIsSkipped) {
+  Fixture f;
+  auto context = f.context({}, "\xEF\xBB\xBF((OmbrixOCamlVersion (3.0.0)))\r\n");
+  EXPECT_EQ(version(context), "ok 3.0.0");
+  // Only at the start: elsewhere the bytes are an atom like any other.
+  Fixture g;
+  auto later = g.context({}, "((OmbrixOCamlVersion (3.0.0)))\xEF\xBB\xBF");
+  EXPECT_NE(version(later).find("does not hold exactly one S-expression"), std::string::npos);
+}
+
 TEST(VelqContext, MissingVariablesFile) {
   Fixture f;
   auto context = f.context({});
@@ -321,16 +356,32 @@ TEST(VelqContext, RecordedVisualStudioDirectory) {
       {nullptr, "none"},
       {"C:/VS/2022\r\n", "some " + vs},
       {" \t\fC:/VS/2022\n\n", "some " + vs},
-      {"", "error \"\": invalid path"},
-      {"\r\n", "error \"\": invalid path"},
+      {"",
+       "error The Visual Studio directory recorded in FILE is not a valid path: \"\": invalid "
+       "path"},
+      {"\r\n",
+       "error The Visual Studio directory recorded in FILE is not a valid path: \"\": invalid "
+       "path"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content ? c.content : "(no file)");
     Fixture f;
-    if (c.content) test_support::write_file(path::join(f.parent, "vsstudio.dir.txt"), c.content);
+    const std::string file = path::join(f.parent, "vsstudio.dir.txt");
+    if (c.content) test_support::write_file(file, c.content);
     auto context = f.context({});
-    EXPECT_EQ(show(context.get_vsstudio_dir_opt()), c.expected);
+    EXPECT_EQ(show(context.get_vsstudio_dir_opt()), base::replace_all(c.expected, "FILE", file));
   }
+  // A long damaged value is cut in the message.
+  Fixture f;
+  const std::string file = path::join(f.parent, "vsstudio.dir.txt");
+  test_support::write_file(file, "C:\\VS" + std::string(5u << 20, 'x') + std::string(1, '\0'));
+  auto context = f.context({});
+  auto damaged = context.get_vsstudio_dir_opt();
+  ASSERT_FALSE(damaged);
+  EXPECT_TRUE(damaged.error().message.starts_with("The Visual Studio directory recorded in " +
+                                                  file + " is not a valid path: \"C:\\\\VSxxx"))
+      << damaged.error().message.substr(0, 300);
+  EXPECT_LT(damaged.error().message.size(), 500u);
 }
 
 TEST(VelqContext, AssociationListOfSexp) {

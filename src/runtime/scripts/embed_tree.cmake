@@ -1,12 +1,20 @@
-# velq_embed_tree(OUTPUT <file.cpp> DIRECTORY <dir> NAMESPACE <ns> FUNCTION <fn>)
+# velq_embed_tree(OUTPUT <file.cpp> DIRECTORY <dir> NAMESPACE <ns> FUNCTION <fn>
+#                 [WINDOWS_TEXT])
 # Generates, at build time, a source file that defines
 #   const embedded_tree::Embedded_tree& <ns>::<fn>();
-# holding every file below <dir>. The generator is a CMake script, so it runs
-# on the build machine also when the programs are cross-compiled.
+# holding every file below <dir>. With WINDOWS_TEXT, PowerShell files and
+# batch files kept as UTF-8 with LF line ends are stored in the form Windows
+# reads them (see embed_tree_gen.cmake). The generator is a CMake script, so
+# it runs on the build machine also when the programs are cross-compiled.
 set(VELQ_EMBED_TREE_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/embed_tree_gen.cmake)
 
 function(velq_embed_tree)
-  cmake_parse_arguments(ARG "" "OUTPUT;DIRECTORY;NAMESPACE;FUNCTION" "" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS_TEXT" "OUTPUT;DIRECTORY;NAMESPACE;FUNCTION" "" ${ARGN})
+  if(ARG_WINDOWS_TEXT)
+    set(windows_text ON)
+  else()
+    set(windows_text OFF)
+  endif()
   # The glob is redone when files are added or removed, so the file list and
   # the dependencies follow the directory.
   file(GLOB_RECURSE tree_files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${ARG_DIRECTORY}/*)
@@ -14,6 +22,7 @@ function(velq_embed_tree)
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -DTREE_DIR=${ARG_DIRECTORY} -DOUTPUT=${ARG_OUTPUT}
             -DNAMESPACE=${ARG_NAMESPACE} -DFUNCTION=${ARG_FUNCTION}
+            -DWINDOWS_TEXT=${windows_text}
             -P ${VELQ_EMBED_TREE_GENERATOR}
     DEPENDS ${tree_files} ${VELQ_EMBED_TREE_GENERATOR}
     COMMENT "Embedding ${ARG_DIRECTORY} as ${ARG_NAMESPACE}::${ARG_FUNCTION}"

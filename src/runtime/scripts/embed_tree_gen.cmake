@@ -1,10 +1,110 @@
 # Writes a C++ source file holding every file below TREE_DIR as an embedded
 # tree: content in chunks of 4096 bytes, identical chunks stored once (also
-# across files), the MD5 digest and size of each file, paths sorted bytewise.
-# Inputs: TREE_DIR, OUTPUT, NAMESPACE, FUNCTION.
+# across files), the size of each file, paths sorted bytewise.
+# Inputs: TREE_DIR, OUTPUT, NAMESPACE, FUNCTION; WINDOWS_TEXT (ON/OFF).
+#
+# With WINDOWS_TEXT, files kept in the source tree as UTF-8 text with LF line
+# ends are stored in the form Windows programs read them, chosen by the
+# extension (case-insensitive): .ps1, .psm1 and .psd1 as UTF-16 big-endian
+# with a byte-order mark and CR LF line ends, .bat and .cmd as CR LF text. A
+# CR LF already in the source stays one CR LF. Every other file, and every
+# file without WINDOWS_TEXT, is stored byte for byte.
 cmake_minimum_required(VERSION 3.25)
 
 set(chunk_size 4096)
+math(EXPR chunk_hex_size "${chunk_size} * 2")
+
+# The stored form of a file: bytes, crlf or utf16be.
+function(stored_form rel out)
+  set(form bytes)
+  if(WINDOWS_TEXT)
+    get_filename_component(name "${rel}" NAME)
+    string(TOLOWER "${name}" name)
+    if(name MATCHES "\\.(ps1|psm1|psd1)$")
+      set(form utf16be)
+    elseif(name MATCHES "\\.(bat|cmd)$")
+      set(form crlf)
+    endif()
+  endif()
+  set(${out} ${form} PARENT_SCOPE)
+endfunction()
+
+# Four lower-case hexadecimal digits of a number below 0x10000.
+function(hex16 value out)
+  math(EXPR value "${value} + 0x10000" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${value}" 3 4 value)
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+# UTF-8 (as lower-case hexadecimal text) to UTF-16 big-endian. Runs of ASCII
+# are widened by one regular expression; other characters one by one.
+function(utf8_to_utf16be hex path out)
+  set(cont "[89ab][0-9a-f]")
+  string(REGEX MATCHALL
+         "([0-7][0-9a-f])+|[c-d][0-9a-f]${cont}|e[0-9a-f]${cont}${cont}|f[0-4]${cont}${cont}${cont}"
+         tokens "${hex}")
+  string(JOIN "" parsed ${tokens})
+  if(NOT parsed STREQUAL hex)
+    message(FATAL_ERROR "Not UTF-8 text: ${path}")
+  endif()
+  set(result "")
+  foreach(token IN LISTS tokens)
+    if(token MATCHES "^[0-7]")
+      string(REGEX REPLACE "(..)" "00\\1" wide "${token}")
+      string(APPEND result "${wide}")
+      continue()
+    endif()
+    string(LENGTH "${token}" length)
+    math(EXPR last "${length} - 2")
+    string(SUBSTRING "${token}" 0 2 lead)
+    if(length EQUAL 4)
+      math(EXPR cp "0x${lead} & 0x1f")
+      set(least 128)
+    elseif(length EQUAL 6)
+      math(EXPR cp "0x${lead} & 0x0f")
+      set(least 2048)
+    else()
+      math(EXPR cp "0x${lead} & 0x07")
+      set(least 65536)
+    endif()
+    foreach(at RANGE 2 ${last} 2)
+      string(SUBSTRING "${token}" ${at} 2 byte)
+      math(EXPR cp "(${cp} << 6) | (0x${byte} & 0x3f)")
+    endforeach()
+    if(cp LESS least OR cp GREATER 1114111 OR (cp GREATER_EQUAL 55296 AND cp LESS 57344))
+      message(FATAL_ERROR "Not UTF-8 text: ${path}")
+    endif()
+    if(cp LESS 65536)
+      hex16(${cp} unit)
+      string(APPEND result "${unit}")
+    else()
+      math(EXPR high "0xd800 + ((${cp} - 0x10000) >> 10)")
+      math(EXPR low "0xdc00 + ((${cp} - 0x10000) & 0x3ff)")
+      hex16(${high} high)
+      hex16(${low} low)
+      string(APPEND result "${high}${low}")
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The stored bytes of a file, as lower-case hexadecimal text. Line ends are
+# rewritten on the hexadecimal text, each byte followed by a space so that a
+# match can only start at a byte (file(READ) without HEX drops CR bytes).
+function(stored_hex path form out)
+  file(READ "${path}" hex HEX)
+  if(NOT form STREQUAL "bytes")
+    string(REGEX REPLACE "(..)" "\\1 " spaced "${hex}")
+    string(REPLACE "0d 0a " "0a " spaced "${spaced}")
+    string(REPLACE "0a " "0d 0a " spaced "${spaced}")
+    string(REPLACE " " "" hex "${spaced}")
+    if(form STREQUAL "utf16be")
+      utf8_to_utf16be("${hex}" "${path}" hex)
+      set(hex "feff${hex}")
+    endif()
+  endif()
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${TREE_DIR} ${TREE_DIR}/*)
 list(SORT files COMPARE STRING)
@@ -18,12 +118,14 @@ set(file_index 0)
 
 foreach(rel IN LISTS files)
   set(path ${TREE_DIR}/${rel})
-  file(SIZE ${path} size)
-  file(MD5 ${path} md5)
+  stored_form("${rel}" form)
+  stored_hex("${path}" ${form} content)
+  string(LENGTH "${content}" content_length)
+  math(EXPR size "${content_length} / 2")
   set(ids "")
   set(offset 0)
-  while(offset LESS size)
-    file(READ ${path} hex OFFSET ${offset} LIMIT ${chunk_size} HEX)
+  while(offset LESS content_length)
+    string(SUBSTRING "${content}" ${offset} ${chunk_hex_size} hex)
     string(MD5 key "${hex}")
     if(DEFINED chunk_id_${key})
       if(NOT chunk_hex_${key} STREQUAL hex)
@@ -42,7 +144,7 @@ foreach(rel IN LISTS files)
       string(APPEND chunk_table "    {chunk${id}, ${bytes}},\n")
     endif()
     list(APPEND ids ${id})
-    math(EXPR offset "${offset} + ${chunk_size}")
+    math(EXPR offset "${offset} + ${chunk_hex_size}")
   endwhile()
 
   string(REPLACE "\\" "\\\\" c_path "${rel}")
@@ -55,7 +157,7 @@ foreach(rel IN LISTS files)
   else()
     set(id_ref nullptr)
   endif()
-  string(APPEND file_table "    {\"${c_path}\", ${id_ref}, ${n}, ${size}, \"${md5}\"},\n")
+  string(APPEND file_table "    {\"${c_path}\", ${id_ref}, ${n}, ${size}},\n")
   math(EXPR file_index "${file_index} + 1")
 endforeach()
 

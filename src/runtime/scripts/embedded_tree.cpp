@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/platform/digest.hpp"
+
 namespace embedded_tree {
 
 const File* Embedded_tree::Internal::find(std::string_view path) const {
@@ -42,10 +44,12 @@ std::optional<std::string> Embedded_tree::read(std::string_view path) const {
   return content;
 }
 
+// Computed from the stored bytes: the generator cannot digest a stored form
+// that differs from the source file (CMake strings hold no NUL byte).
 std::optional<std::string> Embedded_tree::hash(std::string_view path) const {
-  const File* file = internal_.find(path);
-  if (!file) return std::nullopt;
-  return std::string(file->md5);
+  auto content = read(path);
+  if (!content) return std::nullopt;
+  return platform::digest::md5_hex(*content);
 }
 
 std::optional<std::size_t> Embedded_tree::size(std::string_view path) const {

@@ -24,7 +24,6 @@ struct File {
   const std::uint32_t* chunk_ids;
   std::size_t chunk_count;
   std::size_t size;
-  std::string_view md5;  // 32 lower-case hexadecimal digits
 };
 struct Tree_data {
   const Chunk* chunks;

@@ -9,6 +9,7 @@
 #include "common/platform/files.hpp"
 #include "runtime/scripts/test_trees.hpp"
 #include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/scripts/windows_text_testing.hpp"
 
 namespace embedded_tree {
 namespace {
@@ -42,13 +43,15 @@ struct Tree_case {
   const char* name;
   std::function<const Embedded_tree&()> tree;
   const char* source_dir;
+  bool windows_text;  // PowerShell and batch files stored in Windows form
 };
 
 const Tree_case trees[] = {
-    {"scripts", velq_runtimescripts::velq_scripts, "src/runtime/scripts/files/scripts"},
-    {"compiler", velq_runtimescripts::velq_compiler_src, "src/runtime/scripts/files/compiler"},
-    {"fixture", runtime_test_trees::fixture_scripts, "tests/fixtures/runtime/trees/scripts"},
-    {"init stubs", runtime_test_trees::init_stubs, "tests/fixtures/runtime/init-stubs"},
+    {"scripts", velq_runtimescripts::velq_scripts, "src/runtime/scripts/files/scripts", true},
+    {"compiler", velq_runtimescripts::velq_compiler_src, "src/runtime/scripts/files/compiler",
+     false},
+    {"fixture", runtime_test_trees::fixture_scripts, "tests/fixtures/runtime/trees/scripts", false},
+    {"init stubs", runtime_test_trees::init_stubs, "tests/fixtures/runtime/init-stubs", false},
 };
 
 TEST(EmbeddedTree, HoldsExactlyTheSourceFiles) {
@@ -60,9 +63,17 @@ TEST(EmbeddedTree, HoldsExactlyTheSourceFiles) {
     ASSERT_EQ(tree.file_list(), expected);
     for (const auto& file : expected) {
       SCOPED_TRACE(file);
-      auto content = platform::files::read(path::join(dir, path::to_native_separators(file)));
+      auto source = platform::files::read(path::join(dir, path::to_native_separators(file)));
+      ASSERT_TRUE(source);
+      auto content = tree.read(file);
       ASSERT_TRUE(content);
-      EXPECT_EQ(tree.read(file), *content);
+      using namespace windows_text_testing;
+      const Form form = t.windows_text ? expected_form(file) : Form::bytes;
+      if (form == Form::bytes) {
+        EXPECT_EQ(*content, *source);
+      } else {
+        EXPECT_EQ(source_text(*content, form), lf_source(*source));
+      }
       EXPECT_EQ(tree.size(file), content->size());
       EXPECT_EQ(tree.hash(file), platform::digest::md5_hex(*content));
       auto chunks = tree.internal().file_chunks(file);

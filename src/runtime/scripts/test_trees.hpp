@@ -14,5 +14,7 @@ const embedded_tree::Embedded_tree& fixture_compiler();
 const embedded_tree::Embedded_tree& fixture_without_template();
 // Stand-ins for the four scripts the system initialisation runs.
 const embedded_tree::Embedded_tree& init_stubs();
+// Text files of every stored form, embedded with WINDOWS_TEXT.
+const embedded_tree::Embedded_tree& fixture_windows_text();
 
 }  // namespace runtime_test_trees

@@ -20,15 +20,21 @@ inline constexpr std::string_view velqroot_template = "vendor/librt/template.vel
 
 // Writes the scripts tree into `dir`, the compiler tree into
 // dir/vendor/velq-compiler, then dir/.velqroot naming `version`. The first
-// error ends it; what was written before stays.
+// error ends it; what was written before stays. A version holding anything
+// but letters, digits and ".~+-_" is refused before anything is written.
+// A symbolic link where a file goes is replaced, never followed; another
+// extraction into the same directory at the same time does not disturb it.
 base::Result<void> extract_velq_scripts(std::string_view version, std::string_view dir);
 // The same with other trees (fixture trees in tests).
 base::Result<void> extract_trees(const embedded_tree::Embedded_tree& scripts,
                                  const embedded_tree::Embedded_tree& compiler,
                                  std::string_view version, std::string_view dir);
 
-// Makes an existing regular file writable and deletes it; nothing otherwise.
+// Makes an existing regular file writable and deletes it; a symbolic link is
+// deleted itself, whatever it names; nothing otherwise.
 base::Result<void> portable_delete_file(std::string_view path);
+// The version as the marker may hold it, or an error saying why not.
+base::Result<void> check_version(std::string_view version);
 
 // The template without surrounding white space, each "velq_root_version="
 // and the rest of its line replaced by one naming `version`.

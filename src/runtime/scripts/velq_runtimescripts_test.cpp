@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "common/base/path.hpp"
 #include "common/platform/files.hpp"
 #include "runtime/scripts/test_trees.hpp"
@@ -79,6 +83,63 @@ TEST(Extraction, OverAnEarlierReadOnlyExtraction) {
   EXPECT_EQ(state(dir / "not-in-the-tree.txt"), "file kept");
 }
 
+TEST(Extraction, LinksWhereFilesGoAreReplacedNotFollowed) {
+  if (!posix()) GTEST_SKIP() << "symbolic links of the test's own making need POSIX";
+  test_support::TempDir dir;
+  const std::string target = dir / "scripts";
+  const std::string outside = dir / "outside.txt";
+  test_support::write_file(outside, "the user's own file", 0600);
+  ASSERT_TRUE(platform::files::make_dirs(dir / "outside-dir"));
+  ASSERT_TRUE(platform::files::make_dirs(target + "/copy"));
+  struct Link {
+    const char* file;  // of the tree
+    std::string to;
+  };
+  const Link links[] = {
+      {"run.sh", outside},
+      {"big.txt", dir / "outside-dir"},
+      {"copy/big-copy.txt", dir / "missing"},
+  };
+  for (const auto& l : links)
+    ASSERT_EQ(test_support::run_program({"ln", "-s", l.to, at(target, l.file)}).exit_code, 0)
+        << l.file;
+  auto result = extract_trees(fixture_scripts(), fixture_compiler(), "2.1.1", target);
+  ASSERT_TRUE(result) << result.error().message;
+  expect_layout(fixture_scripts(), fixture_compiler(), target);
+  for (const auto& l : links)
+    EXPECT_FALSE(*platform::files::is_symlink(at(target, l.file))) << l.file;
+  EXPECT_EQ(state(outside), "file the user's own file");
+  EXPECT_EQ(platform::files::permissions(outside), 0600u);
+  EXPECT_EQ(platform::files::list_dir(dir / "outside-dir"), std::vector<std::string>{});
+  EXPECT_EQ(state(dir / "missing"), "absent");
+}
+
+TEST(Extraction, SeveralAtOnceIntoOneDirectoryAllSucceed) {
+  test_support::TempDir dir;
+  constexpr int rounds = 150;
+  std::atomic<int> failures = 0;
+  std::string first_failure;
+  std::mutex first_failure_lock;
+  auto extract = [&] {
+    for (int i = 0; i < rounds; ++i) {
+      auto r = extract_trees(fixture_scripts(), fixture_compiler(), "2.1.1", dir.path());
+      if (r) continue;
+      if (failures++ == 0) {
+        std::lock_guard lock(first_failure_lock);
+        first_failure = r.error().message;
+      }
+    }
+  };
+  // Several at once make the moments where one deletes what another has
+  // just looked at frequent.
+  std::vector<std::thread> others;
+  for (int i = 0; i < 3; ++i) others.emplace_back(extract);
+  extract();
+  for (auto& t : others) t.join();
+  EXPECT_EQ(failures, 0) << first_failure;
+  expect_layout(fixture_scripts(), fixture_compiler(), dir.path());
+}
+
 TEST(Extraction, DirectoryWhereAFileBelongsStopsIt) {
   test_support::TempDir dir;
   // "copy/big-copy.txt" comes second in the list; the files after it and the
@@ -105,6 +166,31 @@ TEST(Extraction, MissingTemplate) {
   EXPECT_EQ(state(dir / "z/two.txt"), "file two\n");
   EXPECT_EQ(state(dir / "vendor/velq-compiler/META"), "file " + *fixture_compiler().read("META"));
   EXPECT_EQ(state(dir / ".velqroot"), "absent");
+}
+
+TEST(Extraction, VersionThatTheMarkerCannotHoldIsRefused) {
+  struct Case {
+    std::string version;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"2.1.1", true},        {"2.1.1~rc1+build_7-x", true},    {"2.1.1; touch pwned", false},
+      {"$(id)", false},       {"2.1.1\nnext=1", false},         {"", false},
+      {"caf\xc3\xa9", false}, {std::string(5000, '\''), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version.substr(0, 20));
+    test_support::TempDir dir;
+    auto r = extract_trees(fixture_scripts(), fixture_compiler(), c.version, dir.path());
+    EXPECT_EQ(r.has_value(), c.allowed);
+    if (c.allowed) continue;
+    EXPECT_TRUE(r.error().message.starts_with("The VelQ version ")) << r.error().message;
+    EXPECT_NE(r.error().message.find("letters, digits and the characters . ~ + - _"),
+              std::string::npos);
+    EXPECT_LT(r.error().message.size(), 400u);
+    // Refused before anything is written.
+    EXPECT_EQ(platform::files::list_dir(dir.path()), std::vector<std::string>{});
+  }
 }
 
 TEST(Velqroot, ContentFromTheTemplate) {

@@ -8,9 +8,9 @@
 #   make_origin SRC DIR   a git repository at DIR holding SRC as one commit
 #                         tagged "origin-commit"; prints the commit.
 
-# CTest passes VELQ_TEST_INPUTS, where scripts/setup.sh keeps the npm
+# CTest passes VELQ_TEST_INPUTS_DIR, where scripts/setup.sh keeps the npm
 # packages (outside the repository).
-: "${VELQ_TEST_INPUTS:?run the drivers through CTest}"
+: "${VELQ_TEST_INPUTS_DIR:?run the drivers through CTest}"
 
 make_velqdir() {
   local dir=$1
@@ -22,8 +22,8 @@ make_velqdir() {
 }
 
 npm_source() {
-  local ver=$1 dir=$2 tgz=$VELQ_TEST_INPUTS/npm/ocaml-$1.tgz
-  [ -f "$tgz" ] || skip "OCaml's npm source $ver is not in $VELQ_TEST_INPUTS/npm (run scripts/setup.sh)"
+  local ver=$1 dir=$2 tgz=$VELQ_TEST_INPUTS_DIR/npm/ocaml-$1.tgz
+  [ -f "$tgz" ] || skip "OCaml's npm source $ver is not in $VELQ_TEST_INPUTS_DIR/npm (run scripts/setup.sh)"
   mkdir -p "$dir"
   tar -xzf "$tgz" -C "$dir" --strip-components=1
 }

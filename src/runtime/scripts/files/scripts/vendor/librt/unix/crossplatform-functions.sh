@@ -4,7 +4,7 @@
 # Every embedded script sources it first, and with-velq builds its compiler
 # detection script from it (this text followed by a call of
 # autodetect_compiler). Sourcing it only defines functions, sets the build
-# settings below and exports three constants.
+# settings and constants below and exports three of the constants.
 #
 # Conventions:
 # - A function's private variables carry the function's name as prefix
@@ -577,17 +577,18 @@ autodetect_ocaml_and_opam_home() {
 autodetect_withvelqexe() {
     if [ -z "${WITHVELQEXE_BUILDHOST:-}" ]; then
         if [ -n "${KORVO_NOABI_DIR:-}" ]; then
-            autodetect_withvelqexe_EXE=$KORVO_NOABI_DIR/velqexe/bin/with-velq
+            autodetect_withvelqexe_DIR=$(crossplat_buildhost "$KORVO_NOABI_DIR")/velqexe/bin
         elif autodetect_velqvars; then
-            autodetect_withvelqexe_EXE=$VELQHOME_BUILDHOST/bin/with-velq
+            autodetect_withvelqexe_DIR=$VELQHOME_BUILDHOST/bin
         else
             return 1
         fi
         if is_unixy_windows_build_machine; then
-            crossplat_replace "$autodetect_withvelqexe_EXE.exe" / "\\"
-            autodetect_withvelqexe_EXE=$crossplat_replace_RETVAL
+            crossplat_replace "$autodetect_withvelqexe_DIR/with-velq.exe" / "\\"
+            WITHVELQEXE_BUILDHOST=$crossplat_replace_RETVAL
+        else
+            WITHVELQEXE_BUILDHOST=$autodetect_withvelqexe_DIR/with-velq
         fi
-        WITHVELQEXE_BUILDHOST=$autodetect_withvelqexe_EXE
     fi
     if [ ! -x "$(crossplat_unix "$WITHVELQEXE_BUILDHOST")" ]; then
         return 2
@@ -1780,7 +1781,7 @@ autodetect_compiler_vsdev() {
     # The listing: the kept environment (as S-expression pairs and as
     # launcher arguments) and the few values the detection needs.
     # shellcheck disable=SC2016 # an awk program
-    "$VELQSYS_AWK" '
+    crossplat_awk_WORK=$autodetect_compiler_WORK "$VELQSYS_AWK" '
         function rep(s, old, new,   out, i) {
             out = ""
             while ((i = index(s, old)) > 0) {
@@ -1803,7 +1804,8 @@ autodetect_compiler_vsdev() {
             for (k = 1; k <= n; k++) EXACT[list[k]] = 1
             n = split("PATH VSCMD_ARG_TGT_ARCH VSCMD_ARG_HOST_ARCH VSCMD_VER VCTOOLSVERSION WINDOWSSDKVERSION INCLUDE LIB", list, " ")
             for (k = 1; k <= n; k++) WANT[list[k]] = 1
-            work = ENVIRON["autodetect_compiler_WORK"]
+            work = ENVIRON["crossplat_awk_WORK"]
+            if (work == "") exit 2
         }
         {
             sub(/\r$/, "")
@@ -2057,7 +2059,7 @@ for name in MSVS_NAME MSVS_PATH MSVS_INC MSVS_LIB MSVS_ML; do
         value=${value//#/\\#}
         printf '%s=%s\n' "$name" "$value"
     else
-        printf '%s=%q\n' "$name" "$value"
+        printf "%s='%s'\n" "$name" "${value//\'/\'\\\'\'}"
     fi
 done
 EOF

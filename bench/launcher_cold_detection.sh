@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# What the compiler detection costs with-velq's first start: a cold start
+# (no compiler cache entry, so the real shell library's autodetect_compiler
+# runs under dash) against a warm start (the entry is read).
+#
+# Usage: bench/launcher_cold_detection.sh [path/to/with-velq]   (needs hyperfine)
+#   default: build/native/bin/with-velq of the repository
+#
+# It builds a throw-away installation whose MSYS2 dash is Debian's dash and
+# whose env is the system's env, with a system that needs no
+# initialisation, then times with hyperfine the shim of /bin/true twice:
+# with the cache entry removed before every run, and with it in place. It
+# prints both mean times and their ratio. On this Linux machine the
+# detection describes the system compiler (no Visual Studio), so the cold
+# figure is the library's own cost, without a developer prompt.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+launcher=$(realpath "${1:-$root/build/native/bin/with-velq}")
+command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 2; }
+[ -x "$launcher" ] || { echo "no launcher at $launcher" >&2; exit 2; }
+dash=$(command -v dash) || { echo "dash is not installed" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+home=$work/home velq=$work/velq msys2=$work/msys2 vs=$work/vs
+mkdir -p "$home/tmp" "$home/.local/share/velq" "$velq/bin" "$msys2/usr/bin" \
+  "$vs/Common7/Tools" "$home/.opam/repo/ombrix-2.1.1" "$home/.opam/playground/.opam-switch"
+
+cp /usr/bin/env "$msys2/usr/bin/env"
+ln -s "$dash" "$msys2/usr/bin/dash"
+cp "$launcher" "$velq/bin/true"
+cp /bin/true "$velq/bin/true-real"
+for tool in ocamlc ocamlopt opam; do printf '#!/bin/sh\nexit 0\n' >"$velq/bin/$tool"; done
+chmod 755 "$velq/bin/"*
+
+cat >"$home/.local/share/velq/velqvars-v2.sexp" <<VARS
+((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))
+ (OmbrixOCamlHome ("$velq")) (OmbrixOCamlMSYS2Dir ("$msys2")))
+VARS
+: >"$vs/Common7/Tools/VsDevCmd.bat"
+echo "$vs" >"$home/.local/share/velq/vsstudio.dir.txt"
+echo 'opam-version: "2.0"' >"$home/.opam/config"
+: >"$home/.opam/playground/.opam-switch/switch-state"
+cache=$home/.opam/playground/.velq/compiler-cache
+
+run_env=(env -i "PATH=$velq/bin:/usr/bin:/bin" "HOME=$home" "XDG_DATA_HOME=$home/.local/share"
+  "TMPDIR=$home/tmp" "TEMP=$home/tmp" "VELQ_TARGET_PLATFORM_OVERRIDE=windows_x86_64")
+
+# The first start detects and writes the entry; the second must hit it.
+"${run_env[@]}" "$velq/bin/true"
+second=$("${run_env[@]}" VELQ_BUILD_TRACE=ON "$velq/bin/true" 2>&1)
+case $second in
+  *"Loading compiler cache entry"*) ;;
+  *) echo "the second start did not hit the compiler cache: $second" >&2; exit 1 ;;
+esac
+
+csv=$work/times.csv
+"${run_env[@]}" hyperfine -N --warmup 5 --min-runs 100 --export-csv "$csv" \
+  --command-name "cold start (detection)" --prepare "rm -rf $cache" "$velq/bin/true" \
+  --command-name "warm start (cache hit)" --prepare "true" "$velq/bin/true" \
+  >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
+[ -d "$cache" ] || { echo "the warm runs found no cache entry" >&2; exit 1; }
+awk -F, 'NR == 2 { cold = $2 } NR == 3 { warm = $2 }
+  END { printf "cold start %.2f ms, warm start %.2f ms, ratio %.1f\n", cold * 1000, warm * 1000, cold / warm }' "$csv"

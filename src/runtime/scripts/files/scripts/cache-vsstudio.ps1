@@ -1,0 +1,109 @@
+<#
+.SYNOPSIS
+    Finds a Visual Studio installation that VelQ can compile with and records
+    it in the per-user parent home of VelQ.
+
+.DESCRIPTION
+    The record is six files that the rest of VelQ reads instead of searching
+    again:
+        vsstudio.dir.txt              the installation directory
+        vsstudio.vcvars_ver.txt       the compiler tools version (-vcvars_ver=)
+        vsstudio.winsdk.txt           the Windows SDK version (-winsdk=)
+        vsstudio.msvs_preference.txt  the MSVS preference (VS<major>.<minor>)
+        vsstudio.cmake_generator.txt  the CMake generator name
+        vsstudio.json                 every compatible installation, newest first
+    Each file is UTF-8 without a byte-order mark and without a line end, and
+    is written whole: a reader sees the old content or the new one.
+
+.PARAMETER VelqPath
+    The directory of the VelQ scripts, the one holding .velqroot. Defaults to
+    the directory of this script.
+
+.PARAMETER AuditOnly
+    Find and report the installation, but write nothing.
+
+.EXAMPLE
+    PS> .\cache-vsstudio.ps1 -VelqPath C:\Temp\velq\scripts -AuditOnly
+#>
+
+[CmdletBinding()]
+param (
+    [Parameter()]
+    [string]
+    $VelqPath,
+
+    [switch]
+    $AuditOnly
+)
+
+$ErrorActionPreference = "Stop"
+$InformationPreference = "Continue"
+
+if (-not $VelqPath) {
+    $VelqPath = $PSScriptRoot
+}
+if (-not (Test-Path -LiteralPath (Join-Path $VelqPath ".velqroot") -PathType Leaf)) {
+    throw "Could not locate the VelQ scripts. Thought VelqPath was $VelqPath"
+}
+
+$WindowsModulesPath = Join-Path (Join-Path (Join-Path (Join-Path $VelqPath "vendor") "pkgrt") "src") "windows"
+# First, so that no other module of the same name is taken instead.
+$env:PSModulePath = $WindowsModulesPath + [System.IO.Path]::PathSeparator + $env:PSModulePath
+Import-Module Machine
+
+# The parent home, created when it is missing.
+if (-not (Test-Path -LiteralPath $VelqParentHomePath -PathType Container)) {
+    New-Item -Path $VelqParentHomePath -ItemType Directory | Out-Null
+}
+
+$TempRoot = [System.IO.Path]::GetTempPath()
+if ($env:TEMP) {
+    $TempRoot = $env:TEMP
+}
+Import-VSSetup -TempPath (Join-Path $TempRoot "vssetup")
+
+$CompatibleVisualStudios = @(Get-CompatibleVisualStudios -ErrorIfNotFound)
+$VisualStudio = $CompatibleVisualStudios[0]
+$Properties = Get-VisualStudioProperties -VisualStudioInstallation $VisualStudio
+
+Write-Information "Configuring VelQ to use the compatible Visual Studio found at: $($VisualStudio.InstallationPath)"
+
+# Writes a record file whole: a temporary file beside it, renamed over it.
+function Write-RecordFile {
+    param (
+        [Parameter(Mandatory = $true)]
+        [string]
+        $Name,
+
+        [Parameter(Mandatory = $true)]
+        [AllowEmptyString()]
+        [string]
+        $Content
+    )
+
+    $Path = Join-Path $VelqParentHomePath $Name
+    $TempPath = "$Path.$([guid]::NewGuid().ToString('N')).tmp"
+    try {
+        [System.IO.File]::WriteAllText($TempPath, $Content, (New-Object System.Text.UTF8Encoding -ArgumentList $false))
+        if (Test-Path -LiteralPath $Path -PathType Leaf) {
+            [System.IO.File]::Replace($TempPath, $Path, [NullString]::Value)
+        }
+        else {
+            [System.IO.File]::Move($TempPath, $Path)
+        }
+    }
+    finally {
+        if (Test-Path -LiteralPath $TempPath) {
+            Remove-Item -LiteralPath $TempPath -Force
+        }
+    }
+}
+
+if (-not $AuditOnly) {
+    Write-RecordFile -Name "vsstudio.dir.txt" -Content $Properties.InstallPath
+    Write-RecordFile -Name "vsstudio.vcvars_ver.txt" -Content $Properties.VcVarsVer
+    Write-RecordFile -Name "vsstudio.winsdk.txt" -Content $Properties.WinSdkVer
+    Write-RecordFile -Name "vsstudio.msvs_preference.txt" -Content $Properties.MsvsPreference
+    Write-RecordFile -Name "vsstudio.cmake_generator.txt" -Content $Properties.CMakeGenerator
+    Write-RecordFile -Name "vsstudio.json" -Content (ConvertTo-Json -InputObject $CompatibleVisualStudios -Depth 5)
+}
