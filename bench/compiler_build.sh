@@ -34,11 +34,12 @@ commit=$(git -C "$origin" rev-parse HEAD)
 
 export VELQ_OCAML_GIT_URL=$origin
 echo "CPUs: $(getconf _NPROCESSORS_ONLN); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-start=$(date +%s.%N)
-/usr/bin/time -f 'user %U s, system %S s, CPU %P' \
-  sh "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$commit" linux_x86_64 "$work/home" >"$work/build.log" 2>&1 ||
-  { tail -n 40 "$work/build.log"; exit 1; }
-end=$(date +%s.%N)
-tail -n 1 "$work/build.log"
-awk -v s="$start" -v e="$end" 'BEGIN { printf "wall: %.1f s\n", e - s }'
+# bash's own timing (no separate time program): wall, user and system
+# seconds of the whole build and every process it ran.
+TIMEFORMAT='wall: %1R s, user %1U s, system %1S s'
+status=0
+time (sh "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$commit" linux_x86_64 "$work/home" \
+  >"$work/build.log" 2>&1) || status=$?
+[ "$status" -eq 0 ] || { tail -n 40 "$work/build.log"; exit 1; }
 "$work/home/bin/ocamlopt" -version
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
