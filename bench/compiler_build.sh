@@ -4,6 +4,9 @@
 # npm source release fetched by scripts/setup.sh, as a commit of a local git
 # repository) into a throw-away installation home, with every configure
 # option of the system's own build. Prints the CPU count and the times.
+# The build's make runs hold back new jobs while the load average is above
+# the CPU count: on a machine busy with other work it runs one job at a time,
+# so the load before and after is printed too.
 #
 # Usage: bench/compiler_build.sh   (run scripts/setup.sh first)
 set -euo pipefail
