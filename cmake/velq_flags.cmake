@@ -53,9 +53,10 @@ function(velq_library name)
   target_link_libraries(${name} PUBLIC velq_options ${ARG_LIBS})
 endfunction()
 
-# velq_program(name OUTPUT_NAME out SOURCES ... [LIBS ...]): a program.
+# velq_program(name [NO_INSTALL] OUTPUT_NAME out SOURCES ... [LIBS ...]): a
+# program, installed unless it is a test build (NO_INSTALL).
 function(velq_program name)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS})
   target_link_options(${name} PRIVATE ${VELQ_EXE_LINK_OPTIONS})
@@ -63,4 +64,32 @@ function(velq_program name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  if(NOT ARG_NO_INSTALL)
+    velq_install_program(${name})
+  endif()
+endfunction()
+
+# Installed programs carry no debugging information: a program with it is
+# many times larger, and under wine every start reads the whole image. The
+# information goes to bin/.debug/<file>.debug instead, and the program names
+# that file (a GNU debug link), where gdb looks for it. Each program is an
+# install component of its own name.
+function(velq_install_program name)
+  install(TARGETS ${name} RUNTIME DESTINATION bin COMPONENT ${name})
+  if(NOT CMAKE_OBJCOPY)
+    message(WARNING "no objcopy: ${name} is installed with its debugging information")
+    return()
+  endif()
+  set(program "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:${name}>")
+  set(debug_dir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/.debug")
+  set(debug "${debug_dir}/$<TARGET_FILE_NAME:${name}>.debug")
+  install(CODE "
+    file(MAKE_DIRECTORY \"${debug_dir}\")
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"${program}\" \"${debug}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all \"--add-gnu-debuglink=${debug}\"
+                            \"${program}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${debug}\")"
+    COMPONENT ${name})
 endfunction()

@@ -57,3 +57,16 @@ function(velq_gtest name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 endfunction()
+
+# Where scripts/setup.sh puts the test inputs it downloads (the same
+# default), outside the repository: OCaml's npm source releases, a PowerShell
+# parser. Tests that need them skip when they are absent.
+if(NOT "$ENV{VELQ_TEST_INPUTS_DIR}" STREQUAL "")
+  set(velq_default_inputs "$ENV{VELQ_TEST_INPUTS_DIR}")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(velq_default_inputs "$ENV{XDG_CACHE_HOME}/velq-test-inputs")
+else()
+  set(velq_default_inputs "$ENV{HOME}/.cache/velq-test-inputs")
+endif()
+set(VELQ_TEST_INPUTS_DIR "${velq_default_inputs}" CACHE PATH
+    "Where scripts/setup.sh puts the test inputs it downloads")

@@ -38,3 +38,29 @@ echo "== ocaml hello.ml (the shim, in front of the real toplevel)"
 "${run[@]}" "$inst/usr/bin/ocaml" "$demo/hello.ml"
 echo "== ocaml hello.ml with VELQ_BUILD_TRACE=ON"
 "${run[@]}" VELQ_BUILD_TRACE=ON "$inst/usr/bin/ocaml" "$demo/hello.ml"
+
+# velq init, for real: Debian's opam makes an opam root and a project switch
+# whose compiler is Debian's OCaml. The programs are the test builds whose
+# repository addresses name two small local git repositories (made here), so
+# nothing is fetched from the network.
+echo "== velq init in a fresh project (Debian's opam, local repositories)"
+build="$root/build/native"
+cmake --build "$build" --target velq_local_repos with_velq_local_repos >/dev/null
+sh "$root/tests/scripts/opam/make-opam-repositories.sh" "$build/tests/e2e/opam-repositories" - 2.1.1
+home="$demo/init-home"
+velqhome="$home/.local/share/velq-native"
+mkdir -p "$velqhome/bin" "$home/.config" "$home/.local/share/velq" "$home/tmp" \
+  "$demo/vs/Common7/Tools" "$demo/project"
+printf '%s\n' "$demo/vs" >"$home/.local/share/velq/vsstudio.dir.txt"
+printf '@echo off\n' >"$demo/vs/Common7/Tools/VsDevCmd.bat"
+for tool in ocaml ocamlc ocamlopt opam; do
+  printf '#!/bin/sh\nexec %s "$@"\n' "$(command -v "$tool")" >"$velqhome/bin/$tool"
+  chmod +x "$velqhome/bin/$tool"
+done
+cp "$build/tests/e2e/with_velq_local_repos/with-velq" "$velqhome/bin/with-velq"
+init_env=(env -i "PATH=/usr/bin:/bin" "HOME=$home" "XDG_DATA_HOME=$home/.local/share"
+  "XDG_CONFIG_HOME=$home/.config" "TMPDIR=$home/tmp" OmbrixOCamlVarsVersion=2
+  OmbrixOCamlVersion=2.1.1 "OmbrixOCamlHome=$velqhome" "OPAMROOT=$demo/opamroot")
+(cd "$demo/project" && "${init_env[@]}" "$build/tests/e2e/velq_local_repos/velq" init)
+echo "== the project's switch: opam exec -- ocaml -version"
+"${init_env[@]}" opam exec --root "$demo/opamroot" --switch "$demo/project" -- ocaml -version

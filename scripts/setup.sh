@@ -17,6 +17,10 @@ packages=(
   opam
   # benchmarks
   hyperfine
+  # fuzzing (scripts/fuzz.sh): clang 16 builds the code (older clang cannot
+  # read libstdc++'s <expected>), its compiler-rt holds libFuzzer and the
+  # sanitizers
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()
@@ -25,6 +29,7 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
 # The npm client fetches the test inputs below; some Node.js builds carry
 # their own, Debian's comes as a package of its own.
 if ! command -v npm >/dev/null 2>&1; then
@@ -68,3 +73,18 @@ if [ "$(cat "$parser/installed.txt" 2>/dev/null)" != "${parser_packages[*]}" ]; 
   rm -rf "$parser"
   mv "$staging" "$parser"
 fi
+
+# OCaml's own source releases (npm package `ocaml`; 4.14.1000 is OCaml
+# 4.14.1), the inputs of the compiler build tests, each fetched once.
+for version in 4.14.1000 4.14.0 4.12.0; do
+  [ -f "$inputs/npm/ocaml-$version.tgz" ] && continue
+  mkdir -p "$inputs/npm"
+  tmp=$(mktemp -d "$inputs/npm/.fetch.XXXXXX")
+  echo "setup: fetching ocaml@$version from the npm registry" >&2
+  if (cd "$tmp" && npm pack --silent "ocaml@$version" >/dev/null); then
+    mv "$tmp/ocaml-$version.tgz" "$inputs/npm/ocaml-$version.tgz"
+  else
+    echo "setup: could not fetch ocaml@$version; the compiler build tests will skip" >&2
+  fi
+  rm -rf "$tmp"
+done

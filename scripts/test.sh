@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds both flavours and runs every test: the
-# Windows flavour's under wine first, then the native ones. Both sets run
-# even when the first fails; the exit status says whether all passed. The
+# Windows flavour's under wine first, then every fuzz target for a short
+# while, then the native tests. All run even when one fails; the exit status
+# says whether all passed. The
 # programs are also built in the Release configuration, which must build
 # without warnings as well (its tests are those of the other builds).
 set -euo pipefail
@@ -21,6 +22,9 @@ status=0
   cd "$root/build/windows"
   ctest --output-on-failure --parallel "$jobs" --timeout 300
 ) || status=1
+
+# A failing input is kept under build/fuzz/crashes/.
+VELQ_FUZZ_JOBS=2 bash "$root/scripts/fuzz.sh" 15 || status=1
 
 (
   cd "$root/build/native"

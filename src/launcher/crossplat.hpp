@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/scripts/embedded_tree.hpp"
+#include "common/embed/embedded_tree.hpp"
 
 namespace crossplat {
 

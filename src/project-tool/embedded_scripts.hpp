@@ -3,7 +3,7 @@
 // a test build of the program links stand-in trees in its place.
 #pragma once
 
-#include "runtime/scripts/embedded_tree.hpp"
+#include "common/embed/embedded_tree.hpp"
 
 namespace embedded_scripts {
 

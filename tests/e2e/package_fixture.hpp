@@ -1,41 +1,25 @@
 // A fixture installer archive for running the built package-setup and
 // package-uninstall as a user would: ".archivetree", the staged interpreter
 // at sg/staging-ocamlrun/windows_x86_64/bin/ocamlrun.exe with its library
-// (lib/ocaml, its ld.conf and stublibs), and bin/velq-package.bc. On POSIX
-// the interpreter is the system's real ocamlrun and the package program a
-// recorder compiled with ocamlc when the test runs (tests/fixtures/package/
-// recorder.ml); on Windows the interpreter is a compiled stand-in that
-// records the same way. Both write to the file named by PACKAGE_TEST_RECORD
-// and end as PACKAGE_TEST_END says.
+// (lib/ocaml, its ld.conf and stublibs), and bin/velq-package.bc, a
+// recording program (staged_program_fixture.hpp).
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/base/env_map.hpp"
+#include "staged_program_fixture.hpp"
 #include "test_support.hpp"
 
 namespace package_test {
 
-inline constexpr bool windows = base::host_style == base::PathStyle::windows;
-
-// Environment names: exact on POSIX, ASCII case-insensitive on Windows.
-struct Name_less {
-  bool operator()(const std::string& a, const std::string& b) const;
-};
-
-// What the interpreter recorded: its command line and environment.
-struct Record {
-  std::vector<std::string> argv;
-  std::map<std::string, std::string, Name_less> env;
-};
-
-// The bytes a program writes for `text` on a text stream: each line feed
-// preceded by a carriage return on Windows.
-std::string text_output(std::string_view text);
+using staged_program_fixture::Name_less;
+using staged_program_fixture::Record;
+using staged_program_fixture::text_output;
+using staged_program_fixture::windows;
 
 class Archive {
  public:

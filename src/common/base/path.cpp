@@ -249,6 +249,10 @@ std::string normalize(std::string_view p, PathStyle style) {
     if (!absolute) out += std::string(".") + sep;
     return out;
   }
+  // A relative path whose first segment looks like a drive ("C:" after
+  // "." in ".\C:\e") keeps a "." in front: without it, it would name
+  // that drive.
+  if (prefix.empty() && !absolute && has_drive(kept.front(), style)) out += std::string(".") + sep;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (i > 0) out += sep;
     out += kept[i];

@@ -113,6 +113,13 @@ const Path_case kPathCases[] = {
     {windows, "\\a",
      "\\", "a", "\\", "\\a\\", "\\a", false,
      "\\a", true, false, {"", "a"}},
+    // A first segment that looks like a drive is no drive.
+    {windows, ".\\C:\\e",
+     ".\\C:\\", "e", ".\\C:\\", ".\\C:\\e\\", ".\\C:\\e", false,
+     ".\\C:\\e", false, false, {".", "C:", "e"}},
+    {windows, "a\\..\\C:",
+     "a\\..\\", "C:", "a\\..\\", "a\\..\\C:\\", "a\\..\\C:", false,
+     ".\\C:", false, false, {"a", "..", "C:"}},
     // Texts that did not come through of_string: '/' separates as well, and
     // the operations keep the text they do not change.
     {windows, "C:/a/./b/",

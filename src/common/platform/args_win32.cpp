@@ -1,26 +1,26 @@
 // The wide command line, split as the system splits it, in UTF-8. The
 // narrow argv of the C runtime went through the ANSI code page and may have
 // lost characters, so it is only a fallback.
+//
+// The splitting is our own rather than CommandLineToArgvW: that function
+// lives in shell32, whose load at start-up (with user32, gdi32 and their
+// kin) costs more than the rest of a launcher's start put together.
 #include "common/platform/args.hpp"
 
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include "common/platform/cmdline_quote.hpp"
 #include "common/platform/win32_text.hpp"
 
 namespace platform {
 
 std::vector<std::string> program_args(int argc, char** argv) {
+  const wchar_t* line = GetCommandLineW();
+  if (line != nullptr && *line != L'\0') return split_process_command_line(win32::to_utf8(line));
+  // An empty command line stands for the program's own path, as the
+  // system reads it.
+  if (auto self = executable_path()) return {*self};
   std::vector<std::string> args;
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide != nullptr) {
-    args.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) args.push_back(win32::to_utf8(wide[i]));
-    LocalFree(wide);
-    return args;
-  }
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
   return args;
 }

@@ -20,6 +20,97 @@ bool ends_in_dot_or_space(std::string_view name) {
   return !name.empty() && (name.back() == '.' || name.back() == ' ');
 }
 
+// The C runtime's rules and those of the system's CommandLineToArgvW.
+enum class Split_rules { c_runtime, system };
+
+// The program name: double quotes group and backslashes are literal (a file
+// name holds no quote). By the system's rules a name that starts with a
+// quote ends at the next one, and what follows directly is the next word.
+std::string take_program_name(std::string_view line, std::size_t& i, Split_rules rules) {
+  std::string prog;
+  const std::size_t n = line.size();
+  if (rules == Split_rules::system && line[0] == '"') {
+    for (i = 1; i < n && line[i] != '"'; ++i) prog.push_back(line[i]);
+    if (i < n) ++i;
+    return prog;
+  }
+  bool quoted = false;
+  for (; i < n; ++i) {
+    const char c = line[i];
+    if (c == '"' && rules == Split_rules::c_runtime)
+      quoted = !quoted;
+    else if (is_blank(c) && !quoted)
+      break;
+    else
+      prog.push_back(c);
+  }
+  return prog;
+}
+
+// A run of backslashes: before a double quote, 2k of them are k backslashes
+// and the quote is left to the caller; 2k+1 are k backslashes and a literal
+// quote. Elsewhere they are literal.
+void take_backslashes(std::string_view line, std::size_t& i, std::string& arg) {
+  std::size_t count = 0;
+  for (; i < line.size() && line[i] == '\\'; ++i) ++count;
+  if (i < line.size() && line[i] == '"') {
+    arg.append(count / 2, '\\');
+    if (count % 2 == 1) {
+      arg.push_back('"');
+      ++i;
+    }
+  } else {
+    arg.append(count, '\\');
+  }
+}
+
+// One word from line[i], not blank. Inside double quotes, "" is a literal
+// quote: the quoting goes on by the C runtime's rules and ends by the
+// system's. In the system's terms, each quote of a run steps a state on (0
+// outside, 1 inside, 2 just closed), and the step after 2 is a literal quote
+// that leaves the state at 0; a run that ends at 2 ends at 0.
+std::string take_word(std::string_view line, std::size_t& i, Split_rules rules) {
+  std::string arg;
+  const std::size_t n = line.size();
+  int quotes = 0;
+  while (i < n && !(quotes == 0 && is_blank(line[i]))) {
+    if (line[i] == '\\') {
+      take_backslashes(line, i, arg);
+    } else if (line[i] != '"') {
+      arg.push_back(line[i++]);
+    } else if (rules == Split_rules::c_runtime) {
+      if (quotes == 1 && i + 1 < n && line[i + 1] == '"') {
+        arg.push_back('"');
+        i += 2;
+      } else {
+        quotes = 1 - quotes;
+        ++i;
+      }
+    } else {
+      for (; i < n && line[i] == '"'; ++i) {
+        if (++quotes == 3) {
+          arg.push_back('"');
+          quotes = 0;
+        }
+      }
+      if (quotes == 2) quotes = 0;
+    }
+  }
+  return arg;
+}
+
+std::vector<std::string> split_command_line(std::string_view line, Split_rules rules) {
+  std::vector<std::string> args;
+  if (line.empty()) return args;
+  std::size_t i = 0;
+  args.push_back(take_program_name(line, i, rules));
+  for (;;) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (i >= line.size()) return args;
+    args.push_back(take_word(line, i, rules));
+  }
+}
+
 }  // namespace
 
 std::string quote_windows_arg(std::string_view arg) {
@@ -81,70 +172,11 @@ base::Result<std::string> batch_command_line(std::string_view cmd_exe, std::stri
 }
 
 std::vector<std::string> split_windows_command_line(std::string_view line) {
-  std::vector<std::string> args;
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  if (n == 0) return args;
+  return split_command_line(line, Split_rules::c_runtime);
+}
 
-  // The program name: double quotes only group, backslashes are literal (a
-  // file name holds no quote).
-  {
-    std::string prog;
-    bool quoted = false;
-    for (; i < n; ++i) {
-      char c = line[i];
-      if (c == '"') {
-        quoted = !quoted;
-      } else if (is_blank(c) && !quoted) {
-        break;
-      } else {
-        prog.push_back(c);
-      }
-    }
-    args.push_back(std::move(prog));
-  }
-
-  for (;;) {
-    while (i < n && is_blank(line[i])) ++i;
-    if (i >= n) break;
-    std::string arg;
-    bool quoted = false;
-    while (i < n) {
-      char c = line[i];
-      if (c == '\\') {
-        std::size_t count = 0;
-        for (; i < n && line[i] == '\\'; ++i) ++count;
-        if (i < n && line[i] == '"') {
-          // 2k backslashes and a quote: k backslashes, and the quote
-          // delimits; 2k+1: k backslashes and a literal quote.
-          arg.append(count / 2, '\\');
-          if (count % 2 == 1) {
-            arg.push_back('"');
-            ++i;
-          }
-        } else {
-          arg.append(count, '\\');
-        }
-        continue;
-      }
-      if (c == '"') {
-        if (quoted && i + 1 < n && line[i + 1] == '"') {
-          // "" inside quotes is one literal quote and quoting goes on.
-          arg.push_back('"');
-          i += 2;
-          continue;
-        }
-        quoted = !quoted;
-        ++i;
-        continue;
-      }
-      if (is_blank(c) && !quoted) break;
-      arg.push_back(c);
-      ++i;
-    }
-    args.push_back(std::move(arg));
-  }
-  return args;
+std::vector<std::string> split_process_command_line(std::string_view line) {
+  return split_command_line(line, Split_rules::system);
 }
 
 }  // namespace platform

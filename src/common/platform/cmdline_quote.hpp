@@ -19,6 +19,12 @@ std::string quote_windows_arg(std::string_view arg);
 std::string build_windows_command_line(const std::vector<std::string>& argv);
 // The inverse, as the C runtime splits a command line into argv.
 std::vector<std::string> split_windows_command_line(std::string_view line);
+// A process's whole command line split as the system's CommandLineToArgvW
+// splits it, which differs from the C runtime in two places: the program
+// name ends at the next double quote when it starts with one (at the first
+// blank otherwise) and takes no escapes, and "" inside double quotes is a
+// literal quote that also ends the quoting. An empty line has no words.
+std::vector<std::string> split_process_command_line(std::string_view line);
 
 // True for a file that Windows runs through cmd.exe: a name ending in ".bat"
 // or ".cmd" in any case, also with dots or spaces after it (which the

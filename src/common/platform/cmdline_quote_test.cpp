@@ -61,6 +61,35 @@ TEST(CmdlineQuote, SplitsAsTheCRuntime) {
   for (const auto& c : cases) EXPECT_EQ(split_windows_command_line(c.line), c.argv) << c.line;
 }
 
+TEST(CmdlineQuote, SplitsAProcessCommandLineAsTheSystem) {
+  struct Case {
+    std::string line;
+    Args argv;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"prog a b  ", {"prog", "a", "b"}},
+      {" a b", {"", "a", "b"}},
+      {R"("C:\Program Files\x.exe" a)", {R"(C:\Program Files\x.exe)", "a"}},
+      // The program name ends at the next quote, backslashes and all, and
+      // what follows it directly is the next word.
+      {R"("C:\dir\"x a)", {R"(C:\dir\)", "x", "a"}},
+      {R"(C:\a"b c)", {R"(C:\a"b)", "c"}},
+      {R"(p "a b" c)", {"p", "a b", "c"}},
+      {R"(p a\"b a\\"b c" "a\\" x)", {"p", R"(a"b)", R"(a\b c)", R"(a\)", "x"}},
+      {R"(p a\\\""b c")", {"p", R"(a\"b c)"}},
+      {R"(p "" "unterminated x)", {"p", "", "unterminated x"}},
+      // "" inside quotes is a literal quote and ends the quoting.
+      {R"(p "a""b")", {"p", R"(a"b)"}},
+      {R"(p "a"" b")", {"p", R"(a")", "b"}},
+      // Three quotes in a row are one literal quote.
+      {R"(p """a b""")", {"p", R"("a)", R"(b")"}},
+      {R"(p """" x)", {"p", R"(" x)"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::split_process_command_line(c.line), c.argv) << c.line;
+}
+
 TEST(CmdlineQuote, SplitUndoesBuild) {
   const Args cases[] = {
       {"prog"},

@@ -59,6 +59,10 @@ base::Result<bool> make_one_dir(const std::string& dir, unsigned mode, std::stri
 base::Result<void> remove_tree(std::string_view path);
 base::Result<void> remove_file(std::string_view path);
 
+// Removes one directory only when it is empty; never anything inside it.
+enum class Empty_dir_removal { removed, missing, not_empty };
+base::Result<Empty_dir_removal> remove_empty_dir(std::string_view path);
+
 base::Result<void> set_permissions(std::string_view path, unsigned mode);
 base::Result<unsigned> permissions(std::string_view path);
 

@@ -236,6 +236,14 @@ base::Result<void> remove_file(std::string_view path) {
   return {};
 }
 
+base::Result<Empty_dir_removal> remove_empty_dir(std::string_view path) {
+  auto p = VELQ_TRY(checked(path));
+  if (::rmdir(p.c_str()) == 0) return Empty_dir_removal::removed;
+  if (errno == ENOENT) return Empty_dir_removal::missing;
+  if (errno == ENOTEMPTY || errno == EEXIST) return Empty_dir_removal::not_empty;
+  return sys_error("cannot remove directory", path, errno);
+}
+
 base::Result<void> set_permissions(std::string_view path, unsigned mode) {
   auto p = VELQ_TRY(checked(path));
   if (::chmod(p.c_str(), static_cast<mode_t>(mode)) != 0)

@@ -154,6 +154,21 @@ TEST_F(Files, MakeDirsAndRemoveTree) {
   EXPECT_TRUE(files::remove_file(at("never-existed")));
 }
 
+TEST_F(Files, RemoveEmptyDirTellsWhyItKeptADirectory) {
+  using Removal = files::Empty_dir_removal;
+  ASSERT_TRUE(files::make_dirs(at("empty")));
+  ASSERT_TRUE(files::make_dirs(at("full/sub")));
+  put(at("plain"), "x");
+  EXPECT_EQ(files::remove_empty_dir(at("empty")), base::Result<Removal>(Removal::removed));
+  EXPECT_EQ(files::is_directory(at("empty")), base::Result<bool>(false));
+  EXPECT_EQ(files::remove_empty_dir(at("empty")), base::Result<Removal>(Removal::missing));
+  EXPECT_EQ(files::remove_empty_dir(at("full")), base::Result<Removal>(Removal::not_empty));
+  EXPECT_EQ(names_in(at("full")), Names{"sub"});
+  // A file is no directory to remove: an error, and the file stays.
+  EXPECT_FALSE(files::remove_empty_dir(at("plain")));
+  EXPECT_EQ(files::exists(at("plain")), base::Result<bool>(true));
+}
+
 TEST_F(Files, RealPathIsAbsoluteAndNamesWhatExists) {
   ASSERT_TRUE(files::make_dirs(at("d")));
   put(at("d/f"), "x");

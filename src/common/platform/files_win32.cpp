@@ -278,6 +278,15 @@ base::Result<void> remove_file(std::string_view path) {
   return remove_one(path, *attributes);
 }
 
+base::Result<Empty_dir_removal> remove_empty_dir(std::string_view path) {
+  auto wide = VELQ_TRY(win32::wide_path(path));
+  if (RemoveDirectoryW(wide.c_str())) return Empty_dir_removal::removed;
+  const DWORD code = GetLastError();
+  if (is_not_found(code)) return Empty_dir_removal::missing;
+  if (code == ERROR_DIR_NOT_EMPTY) return Empty_dir_removal::not_empty;
+  return sys_error("cannot remove directory", path, code);
+}
+
 // Windows keeps one read-only attribute for a file; it stands for the
 // owner's write bit. Directories have no such meaning and are left alone.
 base::Result<void> set_permissions(std::string_view path, unsigned mode) {

@@ -1,11 +1,16 @@
 // Temporary files and directories in the directory that TEMP named when the
 // program started. Directories get no ACL of their own: they inherit the
 // parent's, which for the user's TEMP is private to the user.
+//
+// The random part of a name comes from the C runtime's rand_s (the system's
+// generator) rather than CNG: bcrypt.dll is costly to load under wine, and a
+// program that imports it pays for that at every start.
+#define _CRT_RAND_S  // declares rand_s; before any header includes stdlib.h
 #include "common/platform/temp.hpp"
 
 #include <windows.h>
 
-#include <bcrypt.h>
+#include <cstdlib>
 
 #include "common/base/path.hpp"
 #include "common/platform/env.hpp"
@@ -34,13 +39,16 @@ std::string default_dir() {
 namespace detail {
 
 std::array<unsigned char, 3> random_bytes() {
+  // Not a secret, only unlikely to collide: without the generator, the
+  // clock and the process id.
+  unsigned int random = 0;
+  const ULONGLONG mix =
+      rand_s(&random) == 0
+          ? random
+          : GetTickCount64() ^ (static_cast<ULONGLONG>(GetCurrentProcessId()) << 12);
   std::array<unsigned char, 3> bytes{};
-  if (BCryptGenRandom(nullptr, bytes.data(), bytes.size(), BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0) {
-    // Not a secret, only unlikely to collide: the clock and the process id.
-    const ULONGLONG mix = GetTickCount64() ^ (static_cast<ULONGLONG>(GetCurrentProcessId()) << 12);
-    for (unsigned i = 0; i < bytes.size(); ++i)
-      bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
-  }
+  for (unsigned i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
   return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "installer/api/forward_progress.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <stdexcept>
@@ -44,6 +45,12 @@ const std::vector<Exit_code>& values() {
 
 int to_int_exitcode(Exit_code code) {
   return exit_codes::transient_failure + static_cast<int>(code);
+}
+
+bool is_int_exitcode(int code) {
+  const auto& codes = values();
+  return std::any_of(codes.begin(), codes.end(),
+                     [code](Exit_code c) { return to_int_exitcode(c) == code; });
 }
 std::string_view to_short_sentence(Exit_code code) { return row(code).sentence; }
 

@@ -33,6 +33,9 @@ std::string_view show(Exit_code code);
 std::string pp(Exit_code code);
 const std::vector<Exit_code>& values();
 int to_int_exitcode(Exit_code code);
+// True for the process exit code of one of the five codes (20 to 24): a
+// child that ends with it asks the installer to halt for that reason.
+bool is_int_exitcode(int code);
 std::string_view to_short_sentence(Exit_code code);
 }  // namespace exit_code
 

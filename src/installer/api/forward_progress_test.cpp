@@ -56,6 +56,9 @@ TEST(ExitCode, TableOfTheFiveCodes) {
     EXPECT_EQ(fp::exit_code::to_int_exitcode(rows[i].code), rows[i].exit);
     EXPECT_EQ(fp::exit_code::to_short_sentence(rows[i].code), rows[i].sentence);
   }
+  for (int code : {-1, 0, 1, 2, 19, 25, 124, 128 + 9})
+    EXPECT_FALSE(fp::exit_code::is_int_exitcode(code)) << code;
+  for (int code = 20; code <= 24; ++code) EXPECT_TRUE(fp::exit_code::is_int_exitcode(code)) << code;
 }
 
 class StderrFatallog : public ::testing::Test {

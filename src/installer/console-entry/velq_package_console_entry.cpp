@@ -26,12 +26,6 @@ namespace process = platform::process;
 
 std::string words(const std::vector<std::string>& command) { return base::join(command, " "); }
 
-bool is_installer_exit_code(int code) {
-  const auto& codes = fp::exit_code::values();
-  return std::any_of(codes.begin(), codes.end(),
-                     [code](fp::Exit_code c) { return fp::exit_code::to_int_exitcode(c) == code; });
-}
-
 [[noreturn]] void fail(int exit_code, const Options& options, phase direction, Abi_v2 target_abi) {
   wait_for_user_confirmation_if_popup_terminal(false, options, direction, target_abi);
   startup::exit(exit_code);
@@ -108,7 +102,7 @@ void spawn_ocamlrun(const std::string& interpreter, phase direction, Abi_v2 targ
       wait_for_user_confirmation_if_popup_terminal(true, options, direction, target_abi);
       return;
     }
-    if (!is_installer_exit_code(exited->code))
+    if (!fp::exit_code::is_int_exitcode(exited->code))
       logs::err("The command {} exited with status {}", words(full_command), exited->code);
     fail(exit_codes::package_failed, options, direction, target_abi);
   }

@@ -1,7 +1,5 @@
 #include "runtime/lib/init_system.hpp"
 
-#include <fmt/format.h>
-
 #include "common/base/exit_codes.hpp"
 #include "common/base/ocaml_escape.hpp"
 #include "common/base/strings.hpp"
@@ -11,7 +9,6 @@
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/termination.hpp"
-#include "runtime/lib/velq_config.hpp"
 
 namespace init_system {
 namespace {
@@ -102,12 +99,6 @@ Result<std::string> compiler_commit_of(std::string_view version) {
   return base::failf("Only 4.12.1, 4.14.0 and 4.14.2 are supported VelQ versions, not {}", version);
 }
 
-std::string opam_repository_url() {
-  return fmt::format("git+https://{}/ocaml/opam-repository.git#{}",
-                     velq_config::ocaml_opam_repository_host,
-                     velq_config::ocaml_opam_repository_gitref);
-}
-
 Unsandboxed remove_sandbox_wrappers(std::string_view config_text) {
   Unsandboxed out{std::string(config_text), 0};
   // opam writes LF; an editor on Windows may have turned the file into CR LF.
@@ -180,14 +171,22 @@ std::vector<std::string> playground_command(const SystemConfig& config, std::str
   return command;
 }
 
-Result<void> check_command_processor_words(const std::vector<std::string>& words) {
+Result<void> check_command_processor_words(const std::vector<std::string>& words,
+                                           bool through_wrapper) {
   // The batch file's arguments pass through cmd.exe's own parsing: "%" and
-  // "!" expand variables even inside quotes, and the others end or redirect
-  // the command when the argument is not quoted.
-  constexpr std::string_view refused = "%!^&|<>\"";
+  // "!" expand variables even inside quotes, and a quote ends the quoted
+  // word. When the program starts the batch file itself, every word is
+  // quoted on the command processor's line, which keeps the operators
+  // literal; a wrapper's runtime quotes by its own rules, so through one
+  // the operators are refused too.
+  constexpr std::string_view always_refused = "%!\"";
+  constexpr std::string_view operators = "^&|<>";
   for (const auto& word : words) {
     for (char c : word) {
-      if (refused.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20)
+      const bool refused = always_refused.find(c) != std::string_view::npos ||
+                           static_cast<unsigned char>(c) < 0x20 ||
+                           (through_wrapper && operators.find(c) != std::string_view::npos);
+      if (refused)
         return base::failf(
             "The path {} cannot be handed to the Windows command processor: it holds the "
             "character {}, which the command processor would interpret",
@@ -248,7 +247,8 @@ Result<int> create_cached_vsstudio(const SystemConfig& config, PathStyle style) 
   auto command = vsstudio_command(config, style);
   VELQ_CHECK(check_command_processor_words(
       {command.begin() + static_cast<std::ptrdiff_t>(config.env_exe_wrapper.size()),
-       command.end()}));
+       command.end()},
+      !config.env_exe_wrapper.empty()));
   return run_command(command, vsstudio_script, style);
 }
 

@@ -119,7 +119,9 @@ base::Result<int> create_playground_switch(const SystemConfig& config, std::stri
 // The git commit of the OCaml sources for a compiler version, or the
 // "Only 4.12.1, 4.14.0 and 4.14.2 are supported" error.
 base::Result<std::string> compiler_commit_of(std::string_view ocaml_compiler_version);
-// "git+https://<host>/ocaml/opam-repository.git#<gitref>".
+// "git+https://<host>/ocaml/opam-repository.git#<gitref>". Defined alone in
+// opam_repository_url.cpp, so that a test build of a program can link its own
+// definition naming a local repository.
 std::string opam_repository_url();
 // The text with every sandbox wrapper block removed, and how many were. A
 // block is the six wrapper lines, each with its line end, starting a line;
@@ -149,7 +151,10 @@ std::vector<std::string> playground_command(const SystemConfig& config, std::str
                                             base::PathStyle style = base::host_style);
 
 // Fails when a word handed to the Windows command processor holds a
-// character it would expand or treat as syntax.
-base::Result<void> check_command_processor_words(const std::vector<std::string>& words);
+// character it would expand or treat as syntax. Operators (& | < > ^) are
+// safe inside the quotes that the platform layer puts around each word, so
+// they are refused only when the batch file is started through a wrapper.
+base::Result<void> check_command_processor_words(const std::vector<std::string>& words,
+                                                 bool through_wrapper);
 
 }  // namespace init_system

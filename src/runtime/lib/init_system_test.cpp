@@ -544,23 +544,30 @@ TEST(InitSystemPure, WindowsCommandLines) {
 TEST(InitSystemPure, CommandProcessorWords) {
   struct Case {
     const char* word;
-    bool accepted;
+    bool accepted_direct;
+    bool accepted_through_wrapper;
   };
   const Case cases[] = {
-      {"C:\\Users\\A B\\AppData\\Local\\Temp\\velq-initsystem-wd-1a2b3c\\scripts", true},
-      {"-VelqPath", true},
-      {"C:\\Users\\%USERNAME%\\x", false},
-      {"C:\\a!b", false},
-      {"C:\\a&calc.exe", false},
-      {"C:\\a^b", false},
-      {"C:\\a|b", false},
-      {"C:\\a>b", false},
-      {"C:\\a\"b", false},
-      {"C:\\a\nb", false},
+      {"C:\\Users\\A B\\AppData\\Local\\Temp\\velq-initsystem-wd-1a2b3c\\scripts", true, true},
+      {"-VelqPath", true, true},
+      {"C:\\Users\\A (x86)\\s", true, true},
+      {"C:\\Users\\%USERNAME%\\x", false, false},
+      {"C:\\a!b", false, false},
+      {"C:\\a\"b", false, false},
+      {"C:\\a\nb", false, false},
+      {"C:\\a\tb", false, false},
+      {"C:\\Tom&Jerry\\s", true, false},
+      {"C:\\a^b", true, false},
+      {"C:\\a|b", true, false},
+      {"C:\\a>b", true, false},
+      {"C:\\a<b", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
-    EXPECT_EQ(check_command_processor_words({"-VelqPath", c.word}).has_value(), c.accepted);
+    EXPECT_EQ(check_command_processor_words({"-VelqPath", c.word}, false).has_value(),
+              c.accepted_direct);
+    EXPECT_EQ(check_command_processor_words({"-VelqPath", c.word}, true).has_value(),
+              c.accepted_through_wrapper);
   }
 }
 

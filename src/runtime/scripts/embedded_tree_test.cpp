@@ -1,4 +1,4 @@
-#include "runtime/scripts/embedded_tree.hpp"
+#include "common/embed/embedded_tree.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the tests of the trees, their extraction and the system initialisation.
 #pragma once
 
-#include "runtime/scripts/embedded_tree.hpp"
+#include "common/embed/embedded_tree.hpp"
 
 namespace runtime_test_trees {
 

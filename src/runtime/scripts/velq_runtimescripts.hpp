@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/base/result.hpp"
-#include "runtime/scripts/embedded_tree.hpp"
+#include "common/embed/embedded_tree.hpp"
 
 namespace velq_runtimescripts {
 

@@ -24,7 +24,13 @@ fi
 velq_root_version=
 # shellcheck disable=SC1091 # written at extraction time
 . "$VELQDIR/.velqroot"
-velq_root_version=$(printf '%s' "$velq_root_version" | tr -d '\r')
+# The marker may have been written with CR LF line ends.
+while :; do
+    case "$velq_root_version" in
+        *[[:cntrl:]]) velq_root_version=${velq_root_version%?} ;;
+        *) break ;;
+    esac
+done
 export velq_root_version
 
 if [ -x /usr/bin/cygpath ]; then
@@ -49,6 +55,12 @@ common_tool_cleanup() {
     fi
 }
 trap common_tool_cleanup EXIT
+# An interrupted script removes its work directory too, then dies from the
+# same signal, so that its caller still sees how it ended.
+for common_tool_SIGNAL in HUP INT TERM; do
+    # shellcheck disable=SC2064 # the signal's name is fixed here
+    trap "common_tool_cleanup; trap - EXIT $common_tool_SIGNAL; kill -s $common_tool_SIGNAL \$\$" "$common_tool_SIGNAL"
+done
 
 # --- paths -------------------------------------------------------------------
 
@@ -70,6 +82,31 @@ common_tool_unix() {
     else
         printf '%s\n' "$1"
     fi
+}
+
+# common_tool_unix_path PATH: the same in common_tool_unix_path_RETVAL,
+# without a subshell where there is no cygpath (the tests of a switch's
+# presence run on every opam command).
+common_tool_unix_path() {
+    if [ -x /usr/bin/cygpath ]; then
+        common_tool_unix_path_RETVAL=$(/usr/bin/cygpath -au "$1")
+    else
+        common_tool_unix_path_RETVAL=$1
+    fi
+}
+
+# common_tool_dir_path PATH: prints PATH without trailing separators (a
+# root directory stays itself), so that PATH/name has one separator.
+common_tool_dir_path() {
+    common_tool_dir_path_P=$1
+    while :; do
+        case "$common_tool_dir_path_P" in
+            / | ?:/ | ?:\\) break ;;
+            */ | *\\) common_tool_dir_path_P=${common_tool_dir_path_P%?} ;;
+            *) break ;;
+        esac
+    done
+    printf '%s\n' "$common_tool_dir_path_P"
 }
 
 # common_tool_is_absolute PATH: status 0 for "/..." or a drive letter path.
@@ -245,13 +282,15 @@ set_opamswitchdir_of_system() {
 
 # is_minimal_opam_root_present ROOT
 is_minimal_opam_root_present() {
-    [ -e "$(common_tool_unix "$1")/config" ]
+    common_tool_unix_path "$1"
+    [ -e "$common_tool_unix_path_RETVAL/config" ]
 }
 
 # is_minimal_opam_switch_present FINALDIR: enough of a switch that opam
 # knows it, or that a failed creation left something to remove.
 is_minimal_opam_switch_present() {
-    is_minimal_opam_switch_present_DIR=$(common_tool_unix "$1")
+    common_tool_unix_path "$1"
+    is_minimal_opam_switch_present_DIR=$common_tool_unix_path_RETVAL
     [ -e "$is_minimal_opam_switch_present_DIR/.opam-switch/switch-config" ] ||
         [ -e "$is_minimal_opam_switch_present_DIR/.opam-switch/switch-state" ] ||
         [ -e "$is_minimal_opam_switch_present_DIR/share/ocaml-config/gen_ocaml_config.ml" ] ||
@@ -261,13 +300,15 @@ is_minimal_opam_switch_present() {
 
 # is_empty_opam_switch_present FINALDIR
 is_empty_opam_switch_present() {
-    [ -s "$(common_tool_unix "$1")/.opam-switch/switch-config" ]
+    common_tool_unix_path "$1"
+    [ -s "$common_tool_unix_path_RETVAL/.opam-switch/switch-config" ]
 }
 
 # --- switch state -------------------------------------------------------------
 
 common_tool_switch_state() {
-    common_tool_switch_state_FILE=$(common_tool_unix "$1")/.opam-switch/switch-state
+    common_tool_unix_path "$1"
+    common_tool_switch_state_FILE=$common_tool_unix_path_RETVAL/.opam-switch/switch-state
     if [ ! -e "$common_tool_switch_state_FILE" ]; then
         printf 'FATAL: There is no Opam switch at %s\n' "$1" >&2
         exit 71
@@ -297,6 +338,23 @@ delete_opam_switch_state_toplevelsection() {
         inside && index(first, ":") > 0 { inside = 0 }
         !inside { print }
     ' "$common_tool_switch_state_FILE"
+}
+
+# --- marker keys ---------------------------------------------------------------
+
+# common_tool_cachekey FILE: common_tool_cachekey_RETVAL is the key of
+# cachekey_for_filename (the first 10 hexadecimal digits of the file's
+# SHA-256), computed by sha256sum where the machine has it: the library's
+# first choice, shasum, is a Perl program that takes twenty times as long to
+# start, and a run of the switch script checks several markers.
+common_tool_cachekey() {
+    if command -v sha256sum >/dev/null 2>&1; then
+        common_tool_cachekey_RETVAL=$(sha256sum <"$1") || return
+    else
+        common_tool_cachekey_RETVAL=$(cachekey_for_filename "$1") || return
+    fi
+    common_tool_cachekey_RETVAL=${common_tool_cachekey_RETVAL%% *}
+    common_tool_cachekey_RETVAL=${common_tool_cachekey_RETVAL%"${common_tool_cachekey_RETVAL#??????????}"}
 }
 
 # --- logs ---------------------------------------------------------------------
@@ -348,10 +406,23 @@ print_opam_logs_on_error() {
 # --- running in the platform ----------------------------------------------
 
 # common_tool_single_quote WORD: prints WORD in single quotes for the shell,
-# byte for byte (a trailing line feed stays, none is added).
+# byte for byte. Pure shell: it runs for every word of every opam command.
 common_tool_single_quote() {
+    common_tool_single_quote_REST=$1
     printf "'"
-    printf '%s' "$1" | sed "s/'/'\"'\"'/g"
+    while :; do
+        case "$common_tool_single_quote_REST" in
+            *\'*)
+                printf '%s' "${common_tool_single_quote_REST%%\'*}"
+                printf "'\\\\''"
+                common_tool_single_quote_REST=${common_tool_single_quote_REST#*\'}
+                ;;
+            *)
+                printf '%s' "$common_tool_single_quote_REST"
+                break
+                ;;
+        esac
+    done
     printf "'"
 }
 

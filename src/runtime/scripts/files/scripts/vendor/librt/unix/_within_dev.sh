@@ -72,7 +72,7 @@ PREHOOKS=$WORK/launch-prehooks.sh
 set -euf
 velq_prehook_unix_path() {
     if [ -x /usr/bin/cygpath ]; then
-        PATH=$(/usr/bin/cygpath --path "$PATH")
+        PATH=$(/usr/bin/cygpath -up "$PATH")
     fi
     case ":$PATH:" in
         *:/usr/bin:*) ;;
@@ -88,13 +88,13 @@ EOF
     fi
     if [ -n "$PREHOOK_DOUBLE" ]; then
         printf '%s' "$PREHOOK_DOUBLE" >"$WORK/prehook.statements.sh"
-        printf 'velq_prehook_status=0\n'
-        common_tool_single_quote "$VELQ_POSIX_SHELL"
-        printf ' -euf '
+        # A subshell of its own that stops at the first failing statement:
+        # outside a condition, so that errexit holds inside it.
+        printf 'set +e\n(\n    set -e\n    . '
         common_tool_single_quote "$WORK/prehook.statements.sh"
-        printf ' >'
+        printf '\n) >'
         common_tool_single_quote "$WORK/prehook.eval"
-        printf ' || velq_prehook_status=$?\n'
+        printf '\n%s\n' 'velq_prehook_status=$?' 'set -e'
         printf '%s\n' 'if [ "$velq_prehook_status" -ne 0 ]; then'
         printf '    printf '"'"'FATAL: The following prehook failed:\\n>>>\\n'"'"' >&2\n'
         printf '    cat '
@@ -103,7 +103,11 @@ EOF
         printf '    printf '"'"'\\n<<<\\n'"'"' >&2\n'
         printf '    exit 107\n'
         printf 'fi\n'
-        printf "awk '{ sub(/\\\\r\$/, \"\"); print }' "
+        # Carriage returns at line ends removed in the shell itself.
+        printf "velq_prehook_CR='\\r'\n"
+        printf '%s\n' 'while IFS= read -r velq_prehook_LINE || [ -n "$velq_prehook_LINE" ]; do' \
+            '    printf '"'"'%s\n'"'"' "${velq_prehook_LINE%"$velq_prehook_CR"}"'
+        printf 'done <'
         common_tool_single_quote "$WORK/prehook.eval"
         printf ' >'
         common_tool_single_quote "$WORK/prehook.eval.sh"

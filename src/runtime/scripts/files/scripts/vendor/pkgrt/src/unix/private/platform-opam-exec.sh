@@ -109,6 +109,9 @@ export VELQDIR
 # shellcheck source=/dev/null # checked on its own
 . "$VELQDIR/vendor/librt/unix/_common_tool.sh"
 
+if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
+    OCAMLVERSION_OR_HOME=$(common_tool_dir_path "$OCAMLVERSION_OR_HOME")
+fi
 OPAMROOT=
 OPAMSWITCH=
 OPAM_SWITCH_PREFIX=
@@ -128,15 +131,23 @@ fi
 
 WITHVELQ_FOUND=OFF
 if [ "$SWITCH_CHOICES" -gt 0 ]; then
-    autodetect_velqvars || true
-    set_opamswitchdir_of_system "$PLATFORM"
-    if [ "$SYSTEM_SWITCH" = OFF ]; then
-        set_opamrootandswitchdir "$TARGETLOCAL_OPAMSWITCH" "$TARGETGLOBAL_OPAMSWITCH"
-    fi
+    # Looking for with-velq loads the installation variables itself, unless
+    # its place is already known.
+    VARS_LOADED=OFF
     if [ "$NO_WITHVELQ" = OFF ]; then
+        if [ -z "${KORVO_NOABI_DIR:-}" ] && [ -z "${WITHVELQEXE_BUILDHOST:-}" ]; then
+            VARS_LOADED=ON
+        fi
         if autodetect_withvelqexe; then
             WITHVELQ_FOUND=ON
         fi
+    fi
+    if [ "$VARS_LOADED" = OFF ]; then
+        autodetect_velqvars || true
+    fi
+    set_opamswitchdir_of_system "$PLATFORM"
+    if [ "$SYSTEM_SWITCH" = OFF ]; then
+        set_opamrootandswitchdir "$TARGETLOCAL_OPAMSWITCH" "$TARGETGLOBAL_OPAMSWITCH"
     fi
     if is_minimal_opam_switch_present "$OPAMSWITCHFINALDIR_BUILDHOST"; then
         SWITCH_PRESENT=ON
@@ -177,7 +188,9 @@ PLATFORM_EXEC_PRE_SINGLE=$WORK/platform-opam-exec.prehook.sh
     if [ -n "$OPAMEXE_OR_HOME" ] && [ -d "$OPAMEXE_OR_HOME" ]; then
         # The programs that come with opam sit beside it.
         printf 'PATH='
-        common_tool_single_quote "$(dirname "$(common_tool_unix "$OPAMEXE")")"
+        common_tool_unix_path "$OPAMEXE"
+        # shellcheck disable=SC2154 # set by _common_tool.sh
+        common_tool_single_quote "${common_tool_unix_path_RETVAL%/*}"
         printf '%s\n' ':"$PATH"' 'export PATH'
     fi
     if [ -x /usr/bin/cygpath ]; then

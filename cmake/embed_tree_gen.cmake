@@ -1,7 +1,8 @@
 # Writes a C++ source file holding every file below TREE_DIR as an embedded
 # tree: content in chunks of 4096 bytes, identical chunks stored once (also
 # across files), the size of each file, paths sorted bytewise.
-# Inputs: TREE_DIR, OUTPUT, NAMESPACE, FUNCTION; WINDOWS_TEXT (ON/OFF).
+# Inputs: TREE_DIR, OUTPUT, NAMESPACE, FUNCTION; WINDOWS_TEXT (ON/OFF);
+# SETTINGS, a list of NAME=VALUE.
 #
 # With WINDOWS_TEXT, files kept in the source tree as UTF-8 text with LF line
 # ends are stored in the form Windows programs read them, chosen by the
@@ -9,6 +10,10 @@
 # with a byte-order mark and CR LF line ends, .bat and .cmd as CR LF text. A
 # CR LF already in the source stays one CR LF. Every other file, and every
 # file without WINDOWS_TEXT, is stored byte for byte.
+#
+# With SETTINGS, in every shell script (".sh") of the tree, a line that
+# assigns NAME a single-quoted value gets VALUE instead (the build's
+# settings that a script carries, such as repository addresses).
 cmake_minimum_required(VERSION 3.25)
 
 set(chunk_size 4096)
@@ -116,8 +121,29 @@ set(file_table "")
 set(chunk_count 0)
 set(file_index 0)
 
+# Scripts with the settings applied, beside the generated source.
+get_filename_component(settings_dir ${OUTPUT} DIRECTORY)
+get_filename_component(output_name ${OUTPUT} NAME_WE)
+set(settings_dir ${settings_dir}/${output_name}-settings)
+
 foreach(rel IN LISTS files)
   set(path ${TREE_DIR}/${rel})
+  if(SETTINGS AND rel MATCHES "\\.sh$")
+    file(READ ${path} text)
+    set(set_text "${text}")
+    foreach(setting IN LISTS SETTINGS)
+      string(FIND "${setting}" "=" at)
+      string(SUBSTRING "${setting}" 0 ${at} name)
+      math(EXPR at "${at} + 1")
+      string(SUBSTRING "${setting}" ${at} -1 value)
+      string(REPLACE "\\" "\\\\" value "${value}")
+      string(REGEX REPLACE "\n${name}='[^'\n]*'\n" "\n${name}='${value}'\n" set_text "${set_text}")
+    endforeach()
+    if(NOT set_text STREQUAL text)
+      set(path ${settings_dir}/${rel})
+      file(WRITE ${path} "${set_text}")
+    endif()
+  endif()
   stored_form("${rel}" form)
   stored_hex("${path}" ${form} content)
   string(LENGTH "${content}" content_length)
@@ -175,7 +201,7 @@ endif()
 set(source "// Generated at build time from ${TREE_DIR}; do not edit.
 #include <cstdint>
 
-#include \"runtime/scripts/embedded_tree.hpp\"
+#include \"common/embed/embedded_tree.hpp\"
 
 namespace ${NAMESPACE} {
 namespace {

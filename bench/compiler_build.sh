@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Wall time of the real host build of the system compiler: the compiler
+# build entry script (install-ocaml-compiler.sh) building OCaml 4.14.1 (the
+# npm source release fetched by scripts/setup.sh, as a commit of a local git
+# repository) into a throw-away installation home, with every configure
+# option of the system's own build. Prints the CPU count and the times.
+# The build's make runs hold back new jobs while the load average is above
+# the CPU count: on a machine busy with other work it runs one job at a time,
+# so the load before and after is printed too.
+#
+# Usage: bench/compiler_build.sh   (run scripts/setup.sh first)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+inputs=${VELQ_TEST_INPUTS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velq-test-inputs}
+tgz=$inputs/npm/ocaml-4.14.1000.tgz
+[ -f "$tgz" ] || { echo "no $tgz: run scripts/setup.sh" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velq-bench-compiler.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The scripts directory as the programs extract it
+velqdir=$work/velq
+mkdir -p "$velqdir/vendor/velq-compiler"
+cp -R "$root/src/runtime/scripts/files/scripts/." "$velqdir/"
+cp -R "$root/src/runtime/scripts/files/compiler/." "$velqdir/vendor/velq-compiler/"
+printf 'velq_root_version=2.1.1' >"$velqdir/.velqroot"
+chmod -R u+x "$velqdir"
+
+origin=$work/origin
+mkdir -p "$origin"
+tar -xzf "$tgz" -C "$origin" --strip-components=1
+git -C "$origin" init -q
+git -C "$origin" add -A
+git -C "$origin" -c user.name=bench -c user.email=bench@bench.invalid commit -q -m source
+commit=$(git -C "$origin" rev-parse HEAD)
+
+export VELQ_OCAML_GIT_URL=$origin
+echo "CPUs: $(getconf _NPROCESSORS_ONLN); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# bash's own timing (no separate time program): wall, user and system
+# seconds of the whole build and every process it ran.
+TIMEFORMAT='wall: %1R s, user %1U s, system %1S s'
+status=0
+time (sh "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$commit" linux_x86_64 "$work/home" \
+  >"$work/build.log" 2>&1) || status=$?
+[ "$status" -eq 0 ] || { tail -n 40 "$work/build.log"; exit 1; }
+"$work/home/bin/ocamlopt" -version
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

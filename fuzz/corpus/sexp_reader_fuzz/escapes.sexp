@@ -1,0 +1,1 @@
+("tab\there" "quote\"d" "\065\x41\255" "line\   continued" a\b #|x|# ; end

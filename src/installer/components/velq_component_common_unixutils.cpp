@@ -1,0 +1,27 @@
+#include "installer/components/velq_component_common_unixutils.hpp"
+
+#include <stdexcept>
+
+#include "common/log/log.hpp"
+#include "common/platform/files.hpp"
+#include "installer/api/uninstall_path.hpp"
+
+namespace velq_component_common_unixutils {
+
+namespace {
+constexpr double max_wait_seconds = 300;
+}  // namespace
+
+void execute_uninstall(const velq_install_api::context::t& ctx) {
+  velq_install_api::uninstall_directory_onerror_exit(
+      "7b357ac9", ctx.path_eval("%{prefix}%/tools/unixutils"), max_wait_seconds);
+  velq_install_api::uninstall_directory_onerror_exit(
+      "bf9b5e5a", ctx.path_eval("%{prefix}%/tools/MSYS2"), max_wait_seconds);
+  const std::string tools = ctx.path_eval("%{prefix}%/tools");
+  const auto removal = platform::files::remove_empty_dir(tools);
+  if (!removal) throw std::runtime_error(removal.error().message);
+  if (*removal == platform::files::Empty_dir_removal::not_empty)
+    logs::debug("Did not delete {} because it is was not empty", tools);
+}
+
+}  // namespace velq_component_common_unixutils

@@ -1,0 +1,67 @@
+#include "installer/components/velq_component_common_unixutils.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/log/log.hpp"
+#include "common/platform/files.hpp"
+#include "installer/api/installer_test_support.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace files = platform::files;
+using ::testing::HasSubstr;
+
+// A context whose "%{prefix}%" is `prefix`.
+velq_install_api::context::t prefix_context(const std::string& prefix) {
+  velq_install_api::context::t ctx;
+  ctx.path_eval = [prefix](std::string_view t) {
+    return base::path::to_native_separators(base::replace_all(t, "%{prefix}%", prefix));
+  };
+  return ctx;
+}
+
+TEST(UnixUtilitiesRemoval, TreesGoAndToolsOnlyWhenLeftEmpty) {
+  // Removed directly here: the command processor's way is the removal
+  // library's own test.
+  installer_testing::Scoped_env no_comspec("COMSPEC", std::nullopt);
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    bool tools_stays;
+  } rows[] = {
+      {"both trees", {"tools/unixutils/bin/sh", "tools/MSYS2/usr/bin/env"}, false},
+      {"one tree", {"tools/MSYS2/usr/bin/env"}, false},
+      {"empty tools", {}, false},
+      {"tools holds another entry", {"tools/unixutils/bin/sh", "tools/other"}, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test_support::TempDir dir;
+    ASSERT_TRUE(files::make_dirs(dir / "tools"));
+    for (const auto& f : row.files) test_support::write_file(dir / f, "x");
+    logs::set_level(logs::Level::debug);
+    ::testing::internal::CaptureStderr();
+    velq_component_common_unixutils::execute_uninstall(prefix_context(dir.path()));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    logs::set_level(logs::Level::warning);
+    EXPECT_EQ(files::exists(dir / "tools/unixutils"), base::Result<bool>(false));
+    EXPECT_EQ(files::exists(dir / "tools/MSYS2"), base::Result<bool>(false));
+    EXPECT_EQ(files::exists(dir / "tools"), base::Result<bool>(row.tools_stays));
+    if (row.tools_stays) {
+      EXPECT_THAT(err,
+                  HasSubstr("Did not delete " + (dir / "tools") + " because it is was not empty"));
+    }
+  }
+}
+
+TEST(UnixUtilitiesRemoval, NothingThereIsNothingToDo) {
+  test_support::TempDir dir;
+  velq_component_common_unixutils::execute_uninstall(prefix_context(dir / "never-made"));
+  EXPECT_EQ(files::exists(dir / "never-made"), base::Result<bool>(false));
+}
+
+}  // namespace

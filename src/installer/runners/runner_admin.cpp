@@ -1,0 +1,16 @@
+// The program entry of velq-install-admin-runner: registers the twelve
+// components, then runs the administrator runner for 64-bit Windows.
+#include "common/startup/startup.hpp"
+#include "installer/components/distribution_components.hpp"
+#include "installer/runners/private_common_base.hpp"
+#include "installer/runners/velq_install_runner_admin.hpp"
+
+int main(int argc, char** argv) {
+  startup::start(argc, argv);
+  startup::run_main([] {
+    velq_components::register_distribution_components();
+    velq_install_runner_admin::main(velq_install_api::Abi_v2::Windows_x86_64,
+                                    private_common_base::Version::version);
+    return 0;
+  });
+}

@@ -1,0 +1,34 @@
+// velq-install-user-runner: one command per component and direction that
+// builds the component's installation context and runs its user-level
+// action.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "installer/runners/runner_common.hpp"
+
+namespace velq_install_runner_user {
+
+using velq_install_runners::Abi_v2;
+using velq_install_runners::Command;
+namespace registry = velq_install_runners::registry;
+
+// Accepts the log options, then shows the group's manual.
+cli::Term<cli::Unit> default_cmd();
+
+// "install-user-<name>" for every component in installation order, then
+// "uninstall-user-<name>" in uninstallation order.
+std::vector<Command> component_cmds(
+    const registry::t& reg, Abi_v2 target_abi,
+    const velq_install_runners::Ctx_term_maker& make_ctx = velq_install_runners::ctx_for_runner());
+
+// "velq-install-user-runner": "help", then the component commands.
+cli::Cmd<cli::Unit> group(std::string_view version, std::vector<Command> component_cmds);
+
+// Validates the registry, builds the commands (searching the installer
+// archive for each), evaluates the process's command line and ends the
+// process with the result.
+[[noreturn]] void main(Abi_v2 target_abi, std::string_view version);
+
+}  // namespace velq_install_runner_user

@@ -1,0 +1,742 @@
+#!/bin/sh
+# Creates an opam switch with a working compiler, or brings an existing one
+# up to the distribution's current state: repository selection, switch
+# variables and environment, command wrappers (every package build runs
+# inside with-velq), the distribution's package pins and the invariant.
+# Each step is recorded by an empty marker file in the switch's
+# .velq/opam-cache, keyed by the root version, and skipped while it exists;
+# a marker is made only after its step succeeded.
+set -euf
+
+OCAML_DEFAULT_VERSION=4.14.2
+
+usage() {
+    printf '%s\n' \
+        'Usage:' \
+        '    create-opam-switch.sh -h                   Display this help message' \
+        '    create-opam-switch.sh -p VELQABI (-s | -n GLOBALOPAMSWITCH | -t LOCALOPAMSWITCH) [options]' \
+        '        Create or update the opam switch' \
+        'Options:' \
+        '    -p VELQABI: The target ABI. "dev" only shows this help' \
+        '    -s: The system switch' \
+        '    -n GLOBALOPAMSWITCH: The global switch of that name' \
+        '    -t LOCALOPAMSWITCH: The local switch of that directory (its _opam)' \
+        '    -r OPAMROOT: Use that opam root' \
+        '    -d STATEDIR: Use STATEDIR/opam as the opam root. Not together with -r' \
+        '    -b BUILDTYPE: Debug, Release, ReleaseCompatPerf or ReleaseCompatFuzz.' \
+        '       Required unless -v names an OCaml home' \
+        "    -v OCAMLVERSION_OR_HOME: An OCaml home (its compiler is used) or the version of" \
+        "       the compiler to build (default $OCAML_DEFAULT_VERSION)" \
+        '    -o OPAMEXE_OR_HOME: The opam executable, or the opam home holding bin/opam' \
+        '    -y: Answer yes to opam questions' \
+        '    -c EXTRAPATH: Directories (separated by ;) added to the switch PATH' \
+        '    -e NAME=VAL or NAME+=VAL: A switch environment setting. Repeatable' \
+        '    -f NAME=VAL or NAME=: A switch variable; an empty value deletes it. Repeatable' \
+        '    -R NAME=EXTRAREPO: An extra repository before the distribution one. Repeatable' \
+        '    -i HOOK: A POSIX shell script run once in the switch. Repeatable' \
+        '    -0 WRAP_COMMAND: The command that wraps package builds instead of with-velq' \
+        '    -j PREBUILD, -k POSTINSTALL, -l PREREMOVE: A command (without brackets). Repeatable' \
+        '    -m EXTRAINVARIANT: A package added to the invariant. Repeatable' \
+        '    -w: Do not update repositories' \
+        '    -x: Do not create the switch nor set the pins' \
+        '    -z: No default invariant' \
+        '    -a: Do not look for with-velq' \
+        '    -u, -F: Ignored' >&2
+}
+
+# list_add LIST VALUE: appends VALUE, quoted for the shell, to the variable
+# named LIST; `eval "set -- $LIST"` gives the values back exactly.
+list_add() {
+    # shellcheck disable=SC2034 # read by the eval below
+    if [ -n "$2" ]; then
+        list_add_QUOTED=$(printf '%s' "$2" | sed "s/'/'\\\\''/g; 1s/^/'/; \$s/\$/'/")
+    else
+        list_add_QUOTED="''"
+    fi
+    eval "$1=\"\${$1} \$list_add_QUOTED\""
+}
+
+PLATFORM=
+BUILDTYPE=
+SYSTEM_SWITCH=OFF
+STATEDIR=
+VELQ_OPAM_ROOT=
+OPAMEXE=
+OPAMEXE_OR_HOME=
+TARGETGLOBAL_OPAMSWITCH=
+TARGETLOCAL_OPAMSWITCH=
+OCAMLVERSION_OR_HOME=
+YES=OFF
+EXTRAPATH=
+ENV_SETTINGS=
+VARIABLES=
+EXTRA_REPOS=
+HOOKS=
+WRAP_COMMAND=
+WRAP_COMMAND_GIVEN=OFF
+PRE_BUILD_COMMANDS=
+POST_INSTALL_COMMANDS=
+PRE_REMOVE_COMMANDS=
+EXTRA_INVARIANTS=
+NO_UPDATE=OFF
+NO_CREATE=OFF
+NO_DEFAULT_INVARIANT=OFF
+NO_WITHVELQ=OFF
+while getopts ':hb:p:sd:r:u:o:n:t:v:yc:R:e:f:i:j:k:l:m:wxz0:aF' opt; do
+    case "$opt" in
+        h) usage; exit 0 ;;
+        b) BUILDTYPE=$OPTARG ;;
+        p) PLATFORM=$OPTARG ;;
+        s) SYSTEM_SWITCH=ON ;;
+        d) STATEDIR=$OPTARG ;;
+        r) VELQ_OPAM_ROOT=$OPTARG ;;
+        u) ;;
+        o) OPAMEXE_OR_HOME=$OPTARG ;;
+        n) TARGETGLOBAL_OPAMSWITCH=$OPTARG ;;
+        t) TARGETLOCAL_OPAMSWITCH=$OPTARG ;;
+        v) OCAMLVERSION_OR_HOME=$OPTARG ;;
+        y) YES=ON ;;
+        c) EXTRAPATH=$OPTARG ;;
+        R) list_add EXTRA_REPOS "$OPTARG" ;;
+        e) list_add ENV_SETTINGS "$OPTARG" ;;
+        f) list_add VARIABLES "$OPTARG" ;;
+        i) list_add HOOKS "$OPTARG" ;;
+        j) list_add PRE_BUILD_COMMANDS "$OPTARG" ;;
+        k) list_add POST_INSTALL_COMMANDS "$OPTARG" ;;
+        l) list_add PRE_REMOVE_COMMANDS "$OPTARG" ;;
+        m) list_add EXTRA_INVARIANTS "$OPTARG" ;;
+        w) NO_UPDATE=ON ;;
+        x) NO_CREATE=ON ;;
+        z) NO_DEFAULT_INVARIANT=ON ;;
+        0) WRAP_COMMAND=$OPTARG; WRAP_COMMAND_GIVEN=ON ;;
+        a) NO_WITHVELQ=ON ;;
+        F) ;;
+        :) printf 'The option -%s needs a value\n' "$OPTARG" >&2; usage; exit 1 ;;
+        *) printf 'This is not an option: -%s\n' "$OPTARG" >&2; usage; exit 1 ;;
+    esac
+done
+shift $((OPTIND - 1))
+if [ "$PLATFORM" = dev ]; then
+    usage
+    exit 0
+fi
+if [ -z "$PLATFORM" ]; then
+    printf 'FATAL: Missing -p VELQABI option\n' >&2
+    usage
+    exit 1
+fi
+if [ -n "$STATEDIR" ] && [ -n "$VELQ_OPAM_ROOT" ]; then
+    printf 'Both -d and -r cannot be specified at the same time\n' >&2
+    usage
+    exit 1
+fi
+SWITCH_CHOICES=0
+if [ "$SYSTEM_SWITCH" = ON ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
+if [ -n "$TARGETGLOBAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
+if [ -n "$TARGETLOCAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
+if [ "$SWITCH_CHOICES" -eq 0 ]; then
+    printf 'FATAL: One of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH must be specified\n' >&2
+    usage
+    exit 1
+fi
+if [ "$SWITCH_CHOICES" -gt 1 ]; then
+    printf 'FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified\n' >&2
+    usage
+    exit 1
+fi
+# The ABI is always recorded in the switch, before the caller's variables.
+ALL_VARIABLES=
+list_add ALL_VARIABLES "velq-abi=$PLATFORM"
+ALL_VARIABLES="$ALL_VARIABLES $VARIABLES"
+
+# settings_check KIND LIST: every NAME=VALUE (or NAME+=VALUE for the
+# environment) names something; the name also becomes part of a marker's
+# file name, so it is a plain identifier.
+settings_check() {
+    settings_check_KIND=$1
+    eval "set -- $2"
+    for settings_check_SETTING in "$@"; do
+        settings_check_NAME=${settings_check_SETTING%%=*}
+        if [ "$settings_check_KIND" = environment ]; then
+            settings_check_NAME=${settings_check_NAME%+}
+            settings_check_PATTERN='[A-Za-z_][A-Za-z0-9_]*'
+            settings_check_NAMES='letters, digits and _'
+        else
+            settings_check_PATTERN='[A-Za-z][A-Za-z0-9_-]*'
+            settings_check_NAMES='letters, digits, _ and -, beginning with a letter'
+        fi
+        if [ "$settings_check_NAME" = "$settings_check_SETTING" ] ||
+            ! printf '%s\n' "$settings_check_NAME" | grep -qx "$settings_check_PATTERN"; then
+            printf 'FATAL: The %s setting %s does not have the form NAME=VALUE with a name made of %s\n' "$settings_check_KIND" "$settings_check_SETTING" "$settings_check_NAMES" >&2
+            usage
+            exit 1
+        fi
+    done
+}
+settings_check environment "$ENV_SETTINGS"
+settings_check variable "$ALL_VARIABLES"
+eval "set -- $EXTRA_REPOS"
+for EXTRA_REPO in "$@"; do
+    case "$EXTRA_REPO" in
+        =* | *=) ;;
+        *=*) continue ;;
+    esac
+    printf 'FATAL: The extra repository %s does not have the form NAME=EXTRAREPO\n' "$EXTRA_REPO" >&2
+    usage
+    exit 1
+done
+export VELQ_OPAM_ROOT STATEDIR OPAMEXE_OR_HOME
+
+# --- tools -------------------------------------------------------------------------
+
+if [ -z "${VELQDIR:-}" ]; then
+    VELQDIR=$(cd "$(dirname "$0")/../../../.." && pwd)
+fi
+export VELQDIR
+if [ ! -e "$VELQDIR/.velqroot" ]; then
+    printf 'FATAL: Not launched within a directory tree containing a .velqroot file\n' >&2
+    exit 1
+fi
+# shellcheck source=/dev/null # checked on its own
+. "$VELQDIR/vendor/librt/unix/_common_tool.sh"
+
+if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
+    OCAMLVERSION_OR_HOME=$(common_tool_dir_path "$OCAMLVERSION_OR_HOME")
+fi
+set_opamexe
+autodetect_posix_shell
+autodetect_cpus
+set_velqparenthomedir
+autodetect_system_binaries
+autodetect_velqvars || true
+# The system switch's root is where opam keeps the logs the
+# troubleshooting report shows.
+set_opamswitchdir_of_system "$PLATFORM"
+if [ "$SYSTEM_SWITCH" = OFF ]; then
+    set_opamrootandswitchdir "$TARGETLOCAL_OPAMSWITCH" "$TARGETGLOBAL_OPAMSWITCH"
+fi
+OPAMROOT_UNIX=$(common_tool_unix "$OPAMROOTDIR_BUILDHOST")
+SWITCH_UNIX=$(common_tool_unix "$OPAMSWITCHFINALDIR_BUILDHOST")
+# shellcheck disable=SC2154 # read from .velqroot by _common_tool.sh
+ROOT_VERSION=$velq_root_version
+OMBRIX_NAME=ombrix-$ROOT_VERSION
+
+if [ "$YES" = ON ] && [ "${VELQ_OPAM_FORCE_INTERACTIVE:-}" != ON ]; then
+    YES_OPTION=--yes
+else
+    YES_OPTION=
+fi
+TRACING=OFF
+if [ "${VELQ_BUILD_TRACE:-OFF}" = ON ]; then
+    TRACING=ON
+fi
+
+# --- troubleshooting report ----------------------------------------------------
+
+TROUBLESHOOTING=$WORK/troubleshooting.sh
+{
+    printf 'LOGDIR='
+    common_tool_single_quote "$OPAMROOT_UNIX/log"
+    printf '\n'
+    cat <<'EOF'
+printf '\n\n========= [START OF TROUBLESHOOTING] ===========\n\n' >&2
+if [ -d "$LOGDIR" ]; then
+    if find "$LOGDIR" -maxdepth 0 -mmin -1 >/dev/null 2>&1; then
+        RECENT='-mmin -240'
+    else
+        RECENT='-mtime -1'
+    fi
+    # shellcheck disable=SC2086 # the two words of the age test
+    find "$LOGDIR" -type f -name '*.out' $RECENT 2>/dev/null | while IFS= read -r FILE; do
+        NAME=${FILE##*/}
+        case "$NAME" in
+            log-* | velq-base-compiler-*) continue ;;
+        esac
+        printf '\n\n========= [TROUBLESHOOTING] %s ===========\n\n' "$NAME" >&2
+        NAME=$NAME awk '{ print "[" ENVIRON["NAME"] "] " $0 }' "$FILE" >&2
+    done
+fi
+printf '\n\nScroll up to see the [TROUBLESHOOTING] logs that begin at the [START OF TROUBLESHOOTING] line\n' >&2
+EOF
+} >"$TROUBLESHOOTING"
+
+troubleshoot_and_exit() {
+    "$VELQ_POSIX_SHELL" -f "$TROUBLESHOOTING" || true
+    exit 107
+}
+
+# --- the compiler --------------------------------------------------------------
+
+if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
+    validate_and_explore_ocamlhome "$OCAMLVERSION_OR_HOME"
+    if [ ! -x "$VELQ_OCAMLHOME_ABSBINDIR_UNIX/ocamlc" ] && [ ! -x "$VELQ_OCAMLHOME_ABSBINDIR_UNIX/ocamlc.exe" ]; then
+        printf 'FATAL: The OCAMLHOME=%s has no ocamlc in %s\n' "$OCAMLVERSION_OR_HOME" "$VELQ_OCAMLHOME_ABSBINDIR_UNIX" >&2
+        exit 107
+    fi
+    OCAML_VERSION=$("$VELQ_OCAMLHOME_ABSBINDIR_UNIX/ocamlc" -version | tr -d '\r')
+    BUILD_COMPILER=OFF
+else
+    OCAML_VERSION=${OCAMLVERSION_OR_HOME:-$OCAML_DEFAULT_VERSION}
+    BUILD_COMPILER=ON
+    if [ -z "$BUILDTYPE" ]; then
+        usage
+        printf 'FATAL: Missing -b BUILDTYPE. Required except when -v OCAMLHOME is specified and contains bin/ocaml or usr/bin/ocaml\n' >&2
+        exit 1
+    fi
+fi
+
+# --- the invariant -------------------------------------------------------------
+
+COMPILER_OPTIONS=
+if [ "$BUILD_COMPILER" = ON ]; then
+    case "$PLATFORM" in
+        linux_arm32*) COMPILER_OPTIONS="$COMPILER_OPTIONS,velq-option-minsize" ;;
+    esac
+    case "$BUILDTYPE" in
+        Debug*) COMPILER_OPTIONS="$COMPILER_OPTIONS,velq-option-debuginfo" ;;
+    esac
+    if [ "$PLATFORM" = linux_x86_64 ]; then
+        case "$BUILDTYPE" in
+            Debug* | ReleaseCompatPerf) COMPILER_OPTIONS="$COMPILER_OPTIONS,ocaml-option-fp" ;;
+        esac
+    fi
+    case "$BUILDTYPE" in
+        Release*) COMPILER_OPTIONS="$COMPILER_OPTIONS,ocaml-option-flambda" ;;
+    esac
+    if cmake_flag_on "${VELQ_COMPILE_CM_HAVE_AFL:-OFF}" || [ "$BUILDTYPE" = ReleaseCompatFuzz ]; then
+        COMPILER_OPTIONS="$COMPILER_OPTIONS,ocaml-option-afl"
+    fi
+    case "$PLATFORM" in
+        *_x86 | linux_arm32*) COMPILER_OPTIONS="$COMPILER_OPTIONS,ocaml-option-32bit" ;;
+    esac
+fi
+
+EXTRAS=
+eval "set -- $EXTRA_INVARIANTS"
+for EXTRA_INVARIANT in "$@"; do
+    EXTRAS="$EXTRAS,$EXTRA_INVARIANT"
+done
+if [ "$NO_DEFAULT_INVARIANT" = OFF ]; then
+    if [ "$BUILD_COMPILER" = ON ]; then
+        BASE_VERSION=$OCAML_VERSION~v$(printf '%s' "$ROOT_VERSION" | tr '-' '~')
+        INVARIANT=velq-base-compiler.$BASE_VERSION$COMPILER_OPTIONS$EXTRAS
+    else
+        INVARIANT=ocaml-system.$OCAML_VERSION$EXTRAS
+    fi
+else
+    INVARIANT=${EXTRAS#,}
+fi
+
+# --- the opam command runner -----------------------------------------------------
+
+PLATFORM_OPAM_EXEC=$VELQDIR/vendor/pkgrt/src/unix/private/platform-opam-exec.sh
+
+# opam_exec [--return-error-code] [-0 PREHOOK] SUBCOMMAND ARGS...: one opam
+# command in the switch, run through the opam command runner and logged.
+opam_exec() {
+    opam_exec_RETURN=
+    if [ "${1:-}" = --return-error-code ]; then
+        opam_exec_RETURN=$1
+        shift
+    fi
+    opam_exec_PREHOOK=
+    if [ "${1:-}" = -0 ]; then
+        opam_exec_PREHOOK=$2
+        shift 2
+    fi
+    set -- -- "$@"
+    if [ -n "$opam_exec_PREHOOK" ]; then set -- -0 "$opam_exec_PREHOOK" "$@"; fi
+    if [ "$NO_WITHVELQ" = ON ]; then set -- -a "$@"; fi
+    if [ -n "$OCAMLVERSION_OR_HOME" ]; then set -- -v "$OCAMLVERSION_OR_HOME" "$@"; fi
+    set -- -o "${OPAMEXE_OR_HOME:-$OPAMEXE}" "$@"
+    if [ "$SYSTEM_SWITCH" = ON ]; then
+        set -- -s "$@"
+    elif [ -n "$TARGETLOCAL_OPAMSWITCH" ]; then
+        set -- -t "$TARGETLOCAL_OPAMSWITCH" "$@"
+    else
+        set -- -n "$TARGETGLOBAL_OPAMSWITCH" "$@"
+    fi
+    if [ -n "$STATEDIR" ]; then
+        set -- -d "$STATEDIR" "$@"
+    else
+        set -- -r "$OPAMROOTDIR_BUILDHOST" "$@"
+    fi
+    set -- "$PLATFORM_OPAM_EXEC" -p "$PLATFORM" "$@"
+    if [ -n "$opam_exec_RETURN" ]; then
+        log_trace --return-error-code "$@"
+    else
+        log_trace "$@"
+    fi
+}
+
+DEBUG_OPTION=
+if [ "$TRACING" = ON ]; then
+    DEBUG_OPTION=--debug-level=2
+fi
+
+# --- extra repositories --------------------------------------------------------
+
+EXTRA_REPO_NAMES=
+add_extra_repository() {
+    EXTRA_REPO=$1
+    EXTRA_REPO_NAME=${EXTRA_REPO%%=*}
+    EXTRA_REPO_URL=${EXTRA_REPO#*=}
+    list_add EXTRA_REPO_NAMES "$EXTRA_REPO_NAME"
+    if [ ! -e "$OPAMROOT_UNIX/repo/$EXTRA_REPO_NAME" ] && [ ! -e "$OPAMROOT_UNIX/repo/$EXTRA_REPO_NAME.tar.gz" ]; then
+        set -- repository add "$EXTRA_REPO_NAME" "$EXTRA_REPO_URL" --yes --dont-select
+        case "$EXTRA_REPO_URL" in
+            /* | [A-Za-z]:* | file://*) set -- "$@" --kind local ;;
+        esac
+        if [ -n "$DEBUG_OPTION" ]; then set -- "$@" "$DEBUG_OPTION"; fi
+        opam_exec "$@"
+    fi
+}
+eval "set -- $EXTRA_REPOS"
+for EXTRA_REPO in "$@"; do
+    add_extra_repository "$EXTRA_REPO"
+done
+
+# --- the switch ----------------------------------------------------------------------
+
+SWITCH_EXISTED=OFF
+if [ "$NO_CREATE" = OFF ]; then
+    REPOS_OPTION=--repos=
+    eval "set -- $EXTRA_REPO_NAMES"
+    for EXTRA_REPO_NAME in "$@"; do
+        REPOS_OPTION="$REPOS_OPTION$EXTRA_REPO_NAME,"
+    done
+    REPOS_OPTION="$REPOS_OPTION$OMBRIX_NAME,default"
+
+    CLEAR_OPAM_ENV=$WORK/clear-opam-env.sh
+    printf '%s\n' 'OPAMROOT=' 'OPAMSWITCH=' 'OPAM_SWITCH_PREFIX=' 'export OPAMROOT OPAMSWITCH OPAM_SWITCH_PREFIX' >"$CLEAR_OPAM_ENV"
+
+    if ! is_minimal_opam_switch_present "$OPAMSWITCHFINALDIR_BUILDHOST"; then
+        # What a failed creation left behind goes first.
+        # shellcheck disable=SC2086 # an option or none
+        if [ -e "$SWITCH_UNIX" ] && [ ! -d "$SWITCH_UNIX" ]; then
+            printf 'FATAL: The opam switch directory %s exists and is not a directory\n' "$OPAMSWITCHFINALDIR_BUILDHOST" >&2
+            exit 107
+        fi
+        if ! opam_exec --return-error-code switch remove $YES_OPTION "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
+            rm -rf "$SWITCH_UNIX"
+        fi
+        if [ -n "$INVARIANT" ]; then
+            INVARIANT_OPTION=--packages=$INVARIANT
+        else
+            INVARIANT_OPTION=--empty
+        fi
+        # shellcheck disable=SC2086 # options that are absent or one word each
+        if ! opam_exec --return-error-code -0 "$CLEAR_OPAM_ENV" switch create $YES_OPTION "--jobs=$NUMCPUS" --no-install \
+            "$REPOS_OPTION" "$INVARIANT_OPTION" $DEBUG_OPTION "$OPAMSWITCHNAME_EXPAND"; then
+            troubleshoot_and_exit
+        fi
+    else
+        SWITCH_EXISTED=ON
+        SELECTED_REPOS=$(opam_exec repository list --short)
+        REPOS_CURRENT=ON
+        eval "set -- $EXTRA_REPO_NAMES"
+        for WANTED_REPO in "$OMBRIX_NAME" "$@"; do
+            if ! printf '%s\n' "$SELECTED_REPOS" | tr -d '\r' | grep -qxF "$WANTED_REPO"; then
+                REPOS_CURRENT=OFF
+            fi
+        done
+        if [ "$REPOS_CURRENT" = OFF ]; then
+            opam_exec repository set-repos "$@" "$OMBRIX_NAME" default
+            if [ "$NO_UPDATE" = OFF ]; then
+                # 40: some repositories could not be updated; the others were.
+                UPDATE_STATUS=0
+                opam_exec --return-error-code update || UPDATE_STATUS=$?
+                if [ "$UPDATE_STATUS" -ne 0 ] && [ "$UPDATE_STATUS" -ne 40 ]; then
+                    printf 'FATAL: Command failed with exit code %s: opam update\n' "$UPDATE_STATUS"
+                    exit "$UPDATE_STATUS"
+                fi
+            fi
+        fi
+    fi
+fi
+
+# The steps below act on the switch through --switch, which the runner
+# gives only for a switch that exists: without one they would change
+# whatever switch opam takes by default.
+if ! is_minimal_opam_switch_present "$OPAMSWITCHFINALDIR_BUILDHOST"; then
+    printf 'FATAL: There is no Opam switch at %s to update; it is created only without -x\n' "$OPAMSWITCHFINALDIR_BUILDHOST" >&2
+    exit 107
+fi
+
+CACHE_UNIX=$SWITCH_UNIX/$OPAM_CACHE_SUBDIR
+mkdir -p "$CACHE_UNIX"
+
+# cachekey_of TEXT: cachekey_of_RETVAL is the key of a marker whose subject
+# is TEXT.
+cachekey_of() {
+    printf '%s' "$1" >"$WORK/cachekey.subject"
+    common_tool_cachekey "$WORK/cachekey.subject"
+    # shellcheck disable=SC2154 # set by _common_tool.sh
+    cachekey_of_RETVAL=$common_tool_cachekey_RETVAL
+}
+
+# --- environment settings ------------------------------------------------------
+
+# setenv_entries: prints the "option setenv" entries of opam's listing on
+# standard input ("[]", one entry, or "[[...] ...]"), one a line
+# (NAME OP "VALUE").
+setenv_entries() {
+    tr '\r\n' '  ' | awk '
+        {
+            text = $0
+            pattern = "[A-Za-z0-9_]+ *(\\+=|=\\+|:=|=:|=) *\"([^\"\\\\]|\\\\.)*\""
+            while (match(text, pattern)) {
+                print substr(text, RSTART, RLENGTH)
+                text = substr(text, RSTART + RLENGTH)
+            }
+        }'
+}
+
+# setenv_remove NAME OP: removes the switch's settings of NAME with OP. A
+# switch whose configuration does not name NAME has none: opam is not asked.
+setenv_remove() {
+    if ! grep -q -F -- "$1" "$SWITCH_UNIX/.opam-switch/switch-config" 2>/dev/null; then
+        return 0
+    fi
+    setenv_remove_LISTING=$(opam_exec option setenv </dev/null)
+    setenv_remove_ENTRIES=$(printf '%s\n' "$setenv_remove_LISTING" | setenv_entries)
+    while IFS= read -r setenv_remove_ENTRY; do
+        if [ -z "$setenv_remove_ENTRY" ]; then
+            continue
+        fi
+        setenv_remove_NAME=$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/ *(\+=|=\+|:=|=:|=).*/, ""); print }')
+        setenv_remove_OP=$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/^[A-Za-z0-9_]+ */, ""); match($0, /^(\+=|=\+|:=|=:|=)/); print substr($0, 1, RLENGTH) }')
+        if [ "$setenv_remove_NAME" = "$1" ] && [ "$setenv_remove_OP" = "$2" ]; then
+            opam_exec option "setenv-=$setenv_remove_ENTRY" </dev/null
+        fi
+    done <<EOF
+$setenv_remove_ENTRIES
+EOF
+}
+
+# do_setenv_option SETTING: NAME=VALUE or NAME+=VALUE, unless done.
+do_setenv_option() {
+    do_setenv_option_NAME=${1%%=*}
+    do_setenv_option_VALUE=${1#*=}
+    do_setenv_option_OP='='
+    case "$do_setenv_option_NAME" in
+        *+)
+            do_setenv_option_NAME=${do_setenv_option_NAME%+}
+            do_setenv_option_OP='+='
+            ;;
+    esac
+    cachekey_of "$1"
+    do_setenv_option_MARKER=$CACHE_UNIX/do_setenv_option-$do_setenv_option_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
+    if [ -e "$do_setenv_option_MARKER" ]; then
+        return 0
+    fi
+    setenv_remove "$do_setenv_option_NAME" "$do_setenv_option_OP"
+    opam_exec option "setenv+=$do_setenv_option_NAME $do_setenv_option_OP \"$(escape_arg_as_ocaml_string "$do_setenv_option_VALUE")\""
+    touch "$do_setenv_option_MARKER"
+}
+
+case "$BUILDTYPE" in
+    Debug*)
+        if is_arg_windows_platform "$PLATFORM"; then
+            do_setenv_option 'FLEXLINKFLAGS+= -link /DEBUG:FULL'
+        else
+            setenv_remove FLEXLINKFLAGS '+='
+        fi
+        ;;
+    *) setenv_remove FLEXLINKFLAGS '+=' ;;
+esac
+eval "set -- $ENV_SETTINGS"
+for ENV_SETTING in "$@"; do
+    do_setenv_option "$ENV_SETTING"
+done
+SWITCH_PATH_DIRS=$EXTRAPATH
+if [ "$BUILD_COMPILER" = OFF ]; then
+    SWITCH_PATH_DIRS="$SWITCH_PATH_DIRS;$VELQ_OCAMLHOME_ABSBINDIR_BUILDHOST"
+fi
+SWITCH_PATH_DIRS=$(printf '%s' "$SWITCH_PATH_DIRS" | awk -v RS=';' 'length($0) > 0 { if (n++) printf ";"; printf "%s", $0 }')
+if ! is_unixy_windows_build_machine; then
+    SWITCH_PATH_DIRS=$(printf '%s' "$SWITCH_PATH_DIRS" | tr ';' ':')
+fi
+if [ -n "$SWITCH_PATH_DIRS" ]; then
+    do_setenv_option "PATH+=$SWITCH_PATH_DIRS"
+fi
+
+# --- variables -----------------------------------------------------------------
+
+eval "set -- $ALL_VARIABLES"
+for VARIABLE in "$@"; do
+    VARIABLE_NAME=${VARIABLE%%=*}
+    cachekey_of "$VARIABLE"
+    VARIABLE_MARKER=$CACHE_UNIX/do_var-$VARIABLE_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
+    if [ ! -e "$VARIABLE_MARKER" ]; then
+        # opam stores the text after "=" as the value, unparsed.
+        opam_exec var "$VARIABLE"
+        touch "$VARIABLE_MARKER"
+    fi
+done
+
+# --- wrap commands ---------------------------------------------------------------
+
+if [ "$SYSTEM_SWITCH" = OFF ]; then
+    if [ "$WRAP_COMMAND_GIVEN" = ON ]; then
+        printf '%s' "$WRAP_COMMAND" >"$WORK/wrap-command"
+        WRAP_MARKER=${WRAP_COMMANDS_CACHE_KEY}_$(sha256compute "$WORK/wrap-command")
+    elif [ "$NO_WITHVELQ" = ON ]; then
+        WRAP_COMMAND=
+        WRAP_MARKER=tombstone
+    else
+        WITHVELQ_STATUS=0
+        autodetect_withvelqexe || WITHVELQ_STATUS=$?
+        if [ "$WITHVELQ_STATUS" -ne 0 ]; then
+            if [ -z "${WITHVELQEXE_BUILDHOST:-}" ] || [ ! -e "$(common_tool_unix "$WITHVELQEXE_BUILDHOST")" ]; then
+                printf 'FATAL: with-velq was not found%s\n' "${WITHVELQEXE_BUILDHOST:+ at $WITHVELQEXE_BUILDHOST}" >&2
+                exit 1
+            fi
+            printf 'FATAL: with-velq at %s is not executable\n' "$WITHVELQEXE_BUILDHOST" >&2
+            exit 2
+        fi
+        WRAP_COMMAND=$WITHVELQEXE_DOS83_OR_BUILDHOST
+        WRAP_MARKER=$WRAP_COMMANDS_CACHE_KEY
+    fi
+    if [ ! -e "$CACHE_UNIX/$WRAP_MARKER" ]; then
+        rm -f "$CACHE_UNIX/tombstone" "$CACHE_UNIX/$WRAP_COMMANDS_CACHE_KEY"
+        if [ -n "$WRAP_COMMAND" ]; then
+            WRAP_LIST="[\"$(escape_arg_as_ocaml_string "$WRAP_COMMAND")\"]"
+        else
+            WRAP_LIST='[]'
+        fi
+        opam_exec option "wrap-build-commands=$WRAP_LIST"
+        opam_exec option "wrap-install-commands=$WRAP_LIST"
+        opam_exec option "wrap-remove-commands=$WRAP_LIST"
+        touch "$CACHE_UNIX/$WRAP_MARKER"
+    fi
+fi
+
+# --- hook commands ---------------------------------------------------------------
+
+# do_command_option NAME LIST: NAME set to the bracketed list of the commands.
+do_command_option() {
+    do_command_option_NAME=$1
+    eval "set -- $2"
+    do_command_option_VALUE='['
+    do_command_option_SEP=
+    for do_command_option_COMMAND in "$@"; do
+        do_command_option_VALUE="$do_command_option_VALUE${do_command_option_SEP}[$do_command_option_COMMAND]"
+        do_command_option_SEP=' '
+    done
+    do_command_option_VALUE="$do_command_option_VALUE]"
+    cachekey_of "$ROOT_VERSION|$do_command_option_VALUE"
+    do_command_option_MARKER=$CACHE_UNIX/$do_command_option_NAME.$ROOT_VERSION.$cachekey_of_RETVAL
+    if [ ! -e "$do_command_option_MARKER" ]; then
+        opam_exec option "$do_command_option_NAME=$do_command_option_VALUE"
+        touch "$do_command_option_MARKER"
+    fi
+}
+do_command_option pre-build-commands "$PRE_BUILD_COMMANDS"
+do_command_option post-install-commands "$POST_INSTALL_COMMANDS"
+do_command_option pre-remove-commands "$PRE_REMOVE_COMMANDS"
+
+# --- pins --------------------------------------------------------------------------
+
+pinned_section() {
+    printf 'pinned: [\n'
+    for PIN in \
+        astring.0.8.5 base.v0.16.1 base64.3.5.1 bigarray-compat.1.1.0 bos.0.2.1 \
+        camlp-streams.5.0.1 chrome-trace.3.15.0 cmdliner.1.2.0 conf-bash.1 conf-velq-sys-opam.1 \
+        conf-pkg-config.2+cpkgs conf-sqlite3.3.1+cpkgs cppo.1.6.9 crunch.3.3.1 csexp.1.5.2 \
+        cstruct.6.2.0 ctypes-foreign.0.19.2-windowssupport-r8 ctypes.0.19.2-windowssupport-r8 \
+        cudf.0.10 digestif.1.2.0 ombrixbox.0.2.0 velq-apps.2.1.1 velq-base-compiler.4.14.2~v2.1.1 \
+        velq-build-desktop.2.1.1 velq-c-probe.3.0.0 velq-compiler-src.2.1.1 \
+        velq-component-common-desktop.2.1.1 velq-component-common-opam.2.2.0~alpha0~20221228-r3 \
+        velq-component-common-unixutils.0.2.0 velq-component-ocamlcompiler-common.4.14.2~v2.1.1 \
+        velq-component-ocamlcompiler-network.4.14.2~v2.1.1 \
+        velq-component-ocamlcompiler-offline.4.14.2~v2.1.1 velq-component-offline-desktop-full.2.1.1 \
+        velq-component-offline-opamshim.2.2.0~alpha0~20221228-r3 velq-component-offline-unixutils.0.2.0 \
+        velq-component-staging-desktop-full.2.1.1 velq-component-staging-velqconfdir.2.1.1 \
+        velq-component-staging-ocamlrun.4.14.2~v2.1.1 \
+        velq-component-staging-opam32.2.2.0~alpha0~20221228-r3 \
+        velq-component-staging-opam64.2.2.0~alpha0~20221228-r3 velq-component-staging-unixutils.0.2.0 \
+        velq-component-staging-withvelq.2.1.1 velq-component-xx-console.0.1.1 velq-exe-lib.2.1.1 \
+        velq-exe.2.1.1 velq-install-installer.0.5.2 velq-install-runner.0.5.2 velq-install.0.5.2 \
+        velq-installer-ocaml-common.2.1.1 velq-installer-ocaml-network.2.1.1 \
+        velq-installer-ocaml-offline.2.1.1 velq-package-console.0.5.2 velq-runtime-common-native.2.1.1 \
+        velq-runtime-common.2.1.1 velq-runtime-distribution.2.1.1 velq-runtimelib.2.1.1 \
+        velq-runtimescripts.2.1.1 velq-workflows.2.1.1 dune-action-plugin.3.15.0 \
+        dune-build-info.3.15.0 dune-configurator.3.15.0 dune-glob.3.15.0 dune-private-libs.3.15.0 \
+        dune-rpc-lwt.3.15.0 dune-rpc.3.15.0 dune-site.3.15.0 dune.3.15.0 dyn.3.15.0 either.1.0.0 \
+        eqaf.0.9 extlib.1.7.9 ezjsonm.1.3.0 feather.0.3.0 fiber.3.7.0 fix.20230505 fmt.0.9.0 \
+        fpath.0.7.3 graphics.5.1.2 hex.1.5.0 hmap.0.8.1 integers.0.7.0 iostream.0.2.2 \
+        jane-street-headers.v0.16.0 jingoo.1.5.0 jsonm.1.0.2 jsonrpc.1.17.0 jst-config.v0.16.0 \
+        lambda-term.3.3.2 logs.0.7.0 lsp.1.17.0 lwt.5.7.0 lwt_react.1.2.0 mccs.1.1+13 mdx.2.4.1 \
+        menhir.20231231 menhirCST.20231231 menhirLib.20231231 menhirSdk.20231231 \
+        merlin-lib.4.14-414 metapp.0.4.4+win metaquot.0.5.2 mew.0.1.0 mew_vi.0.5.0 num.1.5 \
+        ocaml-compiler-libs.v0.12.4 ocaml-lsp-server.1.17.0 ocaml-version.3.6.5 ocaml.4.14.2 \
+        ocamlbuild.0.14.2+win+unix ocamlc-loc.3.15.0 ocamlfind.1.9.5 ocamlformat-lib.0.26.1 \
+        ocamlformat-rpc-lib.0.26.1 ocamlformat.0.26.1 ocp-indent.1.8.2-windowssupport \
+        ocplib-endian.1.2 odoc-parser.2.4.1 odoc.2.4.1 ordering.3.15.0 parsexp.v0.16.0 \
+        posixat.v0.16.0 pp.1.2.0 ppx_assert.v0.16.0 ppx_base.v0.16.0 ppx_cold.v0.16.0 \
+        ppx_compare.v0.16.0 ppx_derivers.1.2.1 ppx_deriving.5.2.1 ppx_enumerate.v0.16.0 \
+        ppx_expect.v0.16.0 ppx_globalize.v0.16.0 ppx_hash.v0.16.0 ppx_here.v0.16.0 \
+        ppx_ignore_instrumentation.v0.16.0 ppx_inline_test.v0.16.1 ppx_optcomp.v0.16.0 \
+        ppx_pipebang.v0.16.0 ppx_sexp_conv.v0.16.0 ppx_yojson_conv_lib.v0.16.0 ppxlib.0.30.0 \
+        ptime.1.1.0 qrc.0.1.1~dune re.1.11.0 react.1.2.2 refl.0.4.1 result.1.5 rresult.0.7.0 \
+        seq.base sexplib.v0.16.0 sexplib0.v0.16.0 sha.1.15.4 shexp.v0.16.0 spawn.v0.15.1 \
+        sqlite3.5.1.0+msvc stdcompat.19+optautoconf stdio.v0.16.0 stdlib-shims.0.3.0 stdune.3.15.0 \
+        time_now.v0.16.0 tiny_httpd.0.16 topkg.1.0.7 traverse.0.3.0 trie.1.0.0 tsort.2.1.0 \
+        tyxml.4.6.0 uchar.0.0.2 utop.2.13.1 uucp.15.0.0 uuidm.0.9.8 uuseg.15.0.0 uutf.1.0.3 \
+        with-velq.2.1.1 xdg.3.15.0 yojson.2.1.2 zed.3.2.3; do
+        printf '  "%s"\n' "$PIN"
+    done
+    printf ']\n'
+}
+
+if [ "$NO_CREATE" = OFF ] && { [ "$NO_DEFAULT_INVARIANT" = OFF ] || [ -n "$EXTRAS" ]; }; then
+    PINS_MARKER=$CACHE_UNIX/pins-set.$ROOT_VERSION
+    PINNED_LINES=$(get_opam_switch_state_toplevelsection "$OPAMSWITCHFINALDIR_BUILDHOST" pinned | awk 'END { print NR }')
+    if [ "$PINNED_LINES" -le 2 ] || [ ! -e "$PINS_MARKER" ]; then
+        SWITCH_STATE=$SWITCH_UNIX/.opam-switch/switch-state
+        {
+            delete_opam_switch_state_toplevelsection "$OPAMSWITCHFINALDIR_BUILDHOST" pinned
+            pinned_section
+        } >"$WORK/switch-state"
+        cp "$WORK/switch-state" "$SWITCH_STATE.new"
+        mv "$SWITCH_STATE.new" "$SWITCH_STATE"
+        touch "$PINS_MARKER"
+    fi
+fi
+
+# --- hooks -------------------------------------------------------------------------
+
+eval "set -- $HOOKS"
+for HOOK in "$@"; do
+    if [ ! -f "$HOOK" ]; then
+        printf 'FATAL: The hook %s is not a file\n' "$HOOK" >&2
+        exit 1
+    fi
+    common_tool_cachekey "$HOOK"
+    HOOK_MARKER=$CACHE_UNIX/do_hook-$ROOT_VERSION.$common_tool_cachekey_RETVAL.once
+    if [ ! -e "$HOOK_MARKER" ]; then
+        buildhost_pathize "$HOOK"
+        # shellcheck disable=SC2154 # buildhost_pathize_RETVAL is set by the library
+        opam_exec exec -- "$(common_tool_mixed "$VELQSYS_ENV")" \
+            "OPAMEXE=$OPAMEXE" OPAMCONFIRMLEVEL=unsafe-yes "__INTERNAL__VELQDIR=$VELQDIR" \
+            "$VELQ_HOST_POSIX_SHELL" -euf "$buildhost_pathize_RETVAL"
+        touch "$HOOK_MARKER"
+    fi
+done
+
+# --- invariant ---------------------------------------------------------------------
+
+if [ "$SWITCH_EXISTED" = ON ] && [ -n "$INVARIANT" ]; then
+    # Whether set-invariant changed the switch's configuration: a copy of it
+    # compared byte for byte, which is what a change of its key tells.
+    SWITCH_CONFIG=$SWITCH_UNIX/.opam-switch/switch-config
+    cp "$SWITCH_CONFIG" "$WORK/switch-config.before"
+    opam_exec switch set-invariant --quiet "--packages=$INVARIANT"
+    if ! cmp -s "$WORK/switch-config.before" "$SWITCH_CONFIG"; then
+        # shellcheck disable=SC2086 # an option or none
+        if ! opam_exec --return-error-code upgrade --fixup $YES_OPTION; then
+            troubleshoot_and_exit
+        fi
+    fi
+fi

@@ -1,0 +1,393 @@
+// velq-install-user-runner run as a caller would, inside a fixture archive:
+// what every component command starts (exact command line and
+// environment), how the staged programs' ends become exit codes, the
+// removal of the Unix utilities, and the program's own options.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "common/base/path.hpp"
+#include "common/base/strings.hpp"
+#include "common/platform/exe_lookup.hpp"
+#include "common/platform/files.hpp"
+#include "runner_fixture.hpp"
+#include "runner_order.hpp"
+
+namespace runner_test {
+namespace {
+
+namespace path = base::path;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string tmp_marker = "<the run's private temporary directory>";
+const std::vector<std::string> default_log_args = {"--verbosity=warning", "--color=auto"};
+
+std::string nat(std::string_view relative) { return path::to_native_separators(relative); }
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class User_runner : public ::testing::Test {
+ protected:
+  std::vector<std::string> location_args(const std::string& prefix) const {
+    return {"--prefix", prefix, "--staging-files", archive.staging};
+  }
+  using Vars = std::vector<std::pair<std::string, std::string>>;
+
+  // The user runner with the component command, the prefix (the fixture's
+  // when empty) and the staging files, then `extra`; the environment is
+  // the fixture's with `vars` set.
+  test_support::Program_run run_command(const std::string& command,
+                                        const std::vector<std::string>& extra = {},
+                                        const std::string& prefix = "",
+                                        const Vars& vars = {}) const {
+    base::EnvMap env = archive.env;
+    for (const auto& [name, value] : vars) env.set(name, value);
+    test_support::Run_options options;
+    options.env = env;
+    return archive.run(
+        user_runner,
+        concat(concat({command}, location_args(prefix.empty() ? archive.prefix : prefix)), extra),
+        options);
+  }
+  std::string share(const std::string& component, std::string_view rel = "") const {
+    const std::string dir = archive.staged(component, "", true);
+    return rel.empty() ? path::rem_empty_seg(dir) : path::join(dir, nat(rel));
+  }
+  std::string generic(const std::string& component, std::string_view rel) const {
+    return archive.staged(component, rel, false);
+  }
+  std::string in_prefix(std::string_view rel, const std::string& prefix = "") const {
+    return path::join(prefix.empty() ? archive.prefix : prefix, nat(rel));
+  }
+
+  // The staged program's command line after the interpreter, for the
+  // commands that start one; none for the others.
+  std::optional<std::vector<std::string>> expected_command(const std::string& command,
+                                                           const std::string& prefix = "") const {
+    const std::string p = prefix.empty() ? archive.prefix : prefix;
+    if (command == "install-user-offline-unixutils")
+      return concat(
+          concat({generic("staging-unixutils", "windows_install.bc")}, default_log_args),
+          {"--tmp-dir", tmp_marker, "--velq-confdir-exe",
+           share("staging-velqconfdir", "bin/velq-confdir.exe"), "--target-msys2-dir",
+           in_prefix("tools/MSYS2", p), "--target-sh", in_prefix("tools/unixutils/bin/sh.exe", p),
+           "--msys2-base-exe", share("offline-unixutils", "bin/msys2-base.sfx.exe")});
+    if (command == "install-user-offline-opamshim")
+      return concat(concat({generic("offline-opamshim", "install_user.bc")}, default_log_args),
+                    {"--opam-putenv-exe", share("staging-opam64", "bin/opam-putenv.exe"),
+                     "--opam-exe", share("staging-opam64", "bin/opam.exe"), "--with-velq-exe",
+                     share("staging-withvelq", "bin/with-velq.exe"), "--target-dir", p});
+    if (command == "install-user-offline-desktop-full")
+      return concat(concat({generic("offline-desktop-full", "install.bc")}, default_log_args),
+                    {"--withvelq-source-dir", share("staging-withvelq"), "--global-install-dir",
+                     share("staging-desktop-full", "install"), "--global-compile-dir",
+                     share("staging-desktop-full", "compile"), "--target-dir", p});
+    if (command == "uninstall-user-offline-desktop-full")
+      return concat(concat({generic("offline-desktop-full", "uninstall.bc")}, default_log_args),
+                    {"--target-dir", p});
+    if (command == "install-user-ocamlcompiler-network")
+      return concat({generic("ocamlcompiler-common", "setup_userprofile.bc"), "--control-dir", p,
+                     "--msys2-dir", in_prefix("tools/MSYS2", p), "--target-abi", "windows_x86_64",
+                     "--velq-dir", share("ocamlcompiler-common", "velqdir"), "--temp-dir",
+                     tmp_marker, "--scripts-dir", share("ocamlcompiler-common"), "--vc-redist-exe",
+                     archive.root + "vc_redist.velq-target-abi.exe"},
+                    default_log_args);
+    if (command == "uninstall-user-ocamlcompiler-network")
+      return concat({generic("ocamlcompiler-common", "uninstall_userprofile.bc"), "--control-dir",
+                     p, "--scripts-dir", share("ocamlcompiler-common")},
+                    default_log_args);
+    return std::nullopt;
+  }
+
+  // The recorded command line matches `expected` after the interpreter;
+  // the private temporary directory stands in `expected` as tmp_marker.
+  // The interpreter as the runner names it: without the executable suffix
+  // that the process layer adds on Windows.
+  std::string interpreter_named() const {
+    return archive.staged("staging-ocamlrun", "bin/ocamlrun", true);
+  }
+
+  void expect_command(const Record& record, const std::vector<std::string>& expected) const {
+    ASSERT_FALSE(record.argv.empty());
+    const std::string& interpreter = record.argv.front();
+    EXPECT_TRUE(interpreter == interpreter_named() || interpreter == archive.interpreter())
+        << interpreter;
+    std::vector<std::string> rest(record.argv.begin() + 1, record.argv.end());
+    ASSERT_EQ(rest.size(), expected.size()) << ::testing::PrintToString(rest);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (expected[i] != tmp_marker) {
+        EXPECT_EQ(rest[i], expected[i]) << "word " << i + 1;
+        continue;
+      }
+      EXPECT_EQ(path::parent(rest[i]), path::to_dir_path(archive.tmp())) << rest[i];
+      EXPECT_TRUE(path::basename(rest[i]).starts_with("path_eval_")) << rest[i];
+    }
+  }
+
+  Runner_archive archive;
+};
+
+TEST_F(User_runner, EveryCommandStartsExactlyItsStagedProgram) {
+  archive.env.unset("OCAMLRUNPARAM");
+  archive.env.unset("OCAMLLIB");
+  // What every staged program sees: the runner's environment with the
+  // interpreter's variables, and the stub libraries ahead of the search path.
+  std::map<std::string, std::string, Name_less> child_env;
+  for (const auto& [name, value] : archive.env.entries()) child_env[name] = value;
+  child_env["PATH"] = archive.stublibs() + ";" + *archive.env.get("PATH");
+  child_env["OCAMLRUNPARAM"] = "b";
+  child_env["OCAMLLIB"] = archive.lib_ocaml();
+
+  for (const auto& command : concat(with_prefix("install-user-", install_order),
+                                    with_prefix("uninstall-user-", uninstall_order))) {
+    if (command == "uninstall-user-offline-unixutils") continue;  // removes directories itself
+    SCOPED_TRACE(command);
+    const auto ran = run_command(command);
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_THAT(ran.out, IsEmpty());
+    EXPECT_THAT(ran.err, IsEmpty());
+    const auto expected = expected_command(command);
+    const auto record = archive.record();
+    ASSERT_EQ(record.has_value(), expected.has_value());
+    if (!expected) continue;
+    expect_command(*record, *expected);
+    if (windows) {
+      // The Windows loader adds variables of its own to every process.
+      for (const auto& [name, value] : child_env) {
+        ASSERT_TRUE(record->env.contains(name)) << name;
+        EXPECT_EQ(record->env.at(name), value) << name;
+      }
+    } else {
+      EXPECT_EQ(record->env, child_env);
+    }
+    EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
+  }
+}
+
+TEST_F(User_runner, StagedProgramsGetTheInterpreterEnvironment) {
+  const std::string inherited = *archive.env.get("PATH");
+  Vars vars = {{"OCAMLLIB", "/elsewhere/lib/ocaml"},
+               {"OCAMLRUNPARAM", ""},
+               {"RUNNER_TEST_MARK", "kept as it is"}};
+  // A second spelling of the search path only exists where names have case.
+  if (!windows) vars.emplace_back("Path", "/not/this/one");
+  const auto ran = run_command("install-user-offline-opamshim", {}, "", vars);
+  ASSERT_EQ(ran.exit_code, 0) << ran.err;
+  const auto record = archive.record();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->env.at("OCAMLLIB"), archive.lib_ocaml());
+  EXPECT_EQ(record->env.at("OCAMLRUNPARAM"), "b");
+  EXPECT_EQ(record->env.at("PATH"), archive.stublibs() + ";" + inherited);
+  EXPECT_EQ(record->env.at("RUNNER_TEST_MARK"), "kept as it is");
+  if (!windows) {
+    EXPECT_FALSE(record->env.contains("Path"));
+  }
+}
+
+TEST_F(User_runner, HowAStagedProgramEndsGivesTheExitCode) {
+  const std::string command = "install-user-offline-desktop-full";
+  const std::string words = base::join(*expected_command(command), " ");
+  struct Row {
+    const char* name;
+    std::function<void()> prepare;
+    std::string end;            // PACKAGE_TEST_END
+    std::string fatal;          // expected on standard error; empty: nothing at all
+    std::string reason_suffix;  // the end of the fatal line's message
+  };
+  const std::vector<Row> rows = {
+      {"exits with 1", [] {}, "1", "FATAL [98b534b7]. The command " + words,
+       " exited with status 1\n\n"},
+      {"halts with 23: its own message suffices", [] {}, "23", "", ""},
+      {"halts with 24", [] {}, "24", "", ""},
+      {"its bytecode file is missing",
+       [&] {
+         ASSERT_TRUE(platform::files::remove_file(generic("offline-desktop-full", "install.bc")));
+       },
+       "", "FATAL [98b534b7]. The command " + words, " exited with status 127\n\n"},
+      {"the staged interpreter is missing",
+       [&] { ASSERT_TRUE(platform::files::remove_file(archive.interpreter())); }, "",
+       "FATAL [41d4fc65]. The command " + words + " could not be run due to: ", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.prepare();
+    const auto ran = run_command(command, {}, "", {{"PACKAGE_TEST_END", row.end}});
+    EXPECT_EQ(ran.exit_code, 20);
+    if (row.fatal.empty()) {
+      EXPECT_THAT(ran.err, IsEmpty());
+    } else {
+      // The interpreter may have said why before.
+      EXPECT_THAT(ran.err, HasSubstr(row.fatal));
+      EXPECT_TRUE(ran.err.ends_with(text_output(row.reason_suffix))) << ran.err;
+    }
+    EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
+  }
+}
+
+TEST_F(User_runner, AKilledStagedProgramEndsTheRunnerWith20) {
+  if (windows) GTEST_SKIP() << "the stand-in interpreter cannot be killed by a signal";
+  const auto ran = run_command("uninstall-user-offline-desktop-full", {}, "",
+                               {{"PACKAGE_TEST_END", "signal 9"}});
+  EXPECT_EQ(ran.exit_code, 20);
+  EXPECT_EQ(ran.err, "FATAL [dc5eac2d]. The command " +
+                         base::join(*expected_command("uninstall-user-offline-desktop-full"), " ") +
+                         " terminated from a signal 9\n\n");
+  EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
+}
+
+TEST_F(User_runner, SuccessLinesFollowTheLogLevel) {
+  const std::string command = "install-user-offline-opamshim";
+  const auto command_words = [&](const std::string& level) {
+    auto words = *expected_command(command);
+    words[1] = "--verbosity=" + level;
+    return words;
+  };
+  // Log lines name the program as it was started.
+  const std::string info_header = platform::exe_name(user_runner) + ": [INFO] ";
+  const auto at_info = run_command(command, {"--verbosity=info"});
+  ASSERT_EQ(at_info.exit_code, 0) << at_info.err;
+  EXPECT_THAT(at_info.err,
+              HasSubstr(info_header + "Running bytecode with: " +
+                        base::join(concat({interpreter_named()}, command_words("info")), " ")));
+  EXPECT_THAT(at_info.err, HasSubstr(info_header + "The command " +
+                                     generic("offline-opamshim", "install_user.bc") +
+                                     text_output(" ran successfully\n")));
+  const auto at_debug = run_command(command, {"-v", "-v"});
+  ASSERT_EQ(at_debug.exit_code, 0) << at_debug.err;
+  EXPECT_THAT(at_debug.err, HasSubstr("The command " + base::join(command_words("debug"), " ") +
+                                      text_output(" ran successfully\n")));
+}
+
+TEST_F(User_runner, UnixUtilitiesRemovalDeletesItsTreesAndAnEmptyTools) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> files;  // below the prefix
+    bool tools_stays;
+  };
+  const Row rows[] = {
+      {"both trees", {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/x"}, false},
+      {"nothing there", {}, false},
+      {"tools holds more", {"tools/unixutils/bin/sh.exe", "tools/other/keep"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& file : row.files) test_support::write_file(in_prefix(file), "x");
+    const auto ran = run_command("uninstall-user-offline-unixutils");
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_THAT(ran.err, IsEmpty());
+    EXPECT_FALSE(archive.record());
+    for (const char* tree : {"tools/unixutils", "tools/MSYS2"})
+      EXPECT_EQ(platform::files::exists(in_prefix(tree)), base::Result<bool>(false)) << tree;
+    EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(row.tools_stays));
+    if (row.tools_stays) {
+      EXPECT_EQ(test_support::read_file(in_prefix("tools/other/keep")), "x");
+    }
+    EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
+    ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
+  }
+}
+
+TEST_F(User_runner, AComponentCommandNeedsExactlyOneStagingSource) {
+  const auto neither =
+      archive.run(user_runner, {"install-user-offline-opamshim", "--prefix", archive.prefix});
+  EXPECT_EQ(neither.exit_code, 21);
+  EXPECT_THAT(neither.err, HasSubstr("FATAL [a7fc52e2]."));
+  const auto both = archive.run(
+      user_runner, {"install-user-offline-opamshim", "--prefix", archive.prefix, "--staging-files",
+                    archive.staging, "--opam-context", archive.staging});
+  EXPECT_EQ(both.exit_code, 21);
+  EXPECT_THAT(both.err, HasSubstr("FATAL [d8badf27]."));
+  EXPECT_FALSE(archive.record());
+  EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
+}
+
+TEST_F(User_runner, CommandLineErrorsEndWith124AndStartNothing) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"no-such-command"},
+      {"install-user-offline-opamshim", "--staging-files", archive.staging},
+      {"install-user-offline-opamshim", "--no-such-option", "--prefix", archive.prefix,
+       "--staging-files", archive.staging},
+      {"install-user-offline-opamshim", "--verbosity=loud", "--prefix", archive.prefix,
+       "--staging-files", archive.staging},
+  };
+  for (const auto& args : rows) {
+    SCOPED_TRACE(base::join(args, " "));
+    const auto ran = archive.run(user_runner, args);
+    EXPECT_EQ(ran.exit_code, 124);
+    EXPECT_THAT(ran.err, HasSubstr(std::string(user_runner)));
+    EXPECT_FALSE(archive.record());
+    EXPECT_FALSE(platform::files::exists(archive.prefix).value_or(true));
+  }
+}
+
+TEST_F(User_runner, WithoutCommandTheManualIsShown) {
+  const auto ran = archive.run(user_runner, {});
+  EXPECT_EQ(ran.exit_code, 0);
+  EXPECT_THAT(ran.out, HasSubstr("install-user-offline-opamshim"));
+  EXPECT_THAT(ran.out, HasSubstr("the user CLI installer"));
+  EXPECT_FALSE(archive.record());
+}
+
+TEST_F(User_runner, CommandsInRegistryOrder) {
+  const auto ran = archive.run(user_runner, {"help", "topics"});
+  ASSERT_EQ(ran.exit_code, 0) << ran.err;
+  const auto expected =
+      concat(concat({"topics", "help"}, with_prefix("install-user-", install_order)),
+             with_prefix("uninstall-user-", uninstall_order));
+  ASSERT_EQ(expected.size(), 26u);  // "topics" and the group's 25 commands
+  EXPECT_THAT(base::split(base::trim(base::replace_all(ran.out, "\r\n", "\n")), "\n"),
+              ElementsAreArray(expected));
+}
+
+TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
+  // Blanks, quotes and the command processor's "%", "!" and "&"; Windows
+  // names cannot hold a double quote.
+  const std::string awkward = windows ? "in st'a%PATH%!x&y" : "in st'a\"b%PATH%!x&y";
+  const struct {
+    const char* name;
+    std::string prefix;
+  } prefixes[] = {
+      {"awkward prefix", archive.dir / awkward},
+      {"prefix inside the staging directory", path::join(archive.staging, "inst")},
+  };
+  archive.program(user_runner);
+  for (const auto& p : prefixes) {
+    SCOPED_TRACE(p.name);
+    const std::vector<std::string> untouched = {p.prefix, archive.tmp(), archive.dir / "record"};
+    const std::string before = tree_listing(archive.dir.path(), untouched);
+    for (const char* command :
+         {"install-user-offline-desktop-full", "install-user-offline-unixutils"}) {
+      const auto ran = run_command(command, {}, p.prefix);
+      EXPECT_EQ(ran.exit_code, 0) << ran.err;
+      const auto record = archive.record();
+      ASSERT_TRUE(record);
+      expect_command(*record, *expected_command(command, p.prefix));
+    }
+    for (const char* file : {"tools/unixutils/bin/sh.exe", "tools/MSYS2/x", "other"})
+      test_support::write_file(in_prefix(file, p.prefix), "x");
+    const auto removed = run_command("uninstall-user-offline-unixutils", {}, p.prefix);
+    EXPECT_EQ(removed.exit_code, 0) << removed.err;
+    EXPECT_EQ(platform::files::exists(in_prefix("tools", p.prefix)), base::Result<bool>(false));
+    EXPECT_EQ(test_support::read_file(in_prefix("other", p.prefix)), "x");
+    EXPECT_EQ(tree_listing(archive.dir.path(), untouched), before);
+  }
+}
+
+TEST_F(User_runner, LargeOutputOfAStagedProgramPassesThrough) {
+  constexpr std::size_t bytes = 100u << 20;
+  const auto ran = run_command("install-user-offline-opamshim", {}, "",
+                               {{"PACKAGE_TEST_OUTPUT_BYTES", std::to_string(bytes)}});
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out.size(), bytes);
+  EXPECT_EQ(ran.out.find_first_not_of('x'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace runner_test

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# install-ocaml-compiler.sh on small source trees whose configure or make
+# fails: the FATAL line, the logs printed with their prefixes, status 107,
+# and what the host build step records before it fails.
+# velq-test-shells: dash
+# velq-test-timeout: 600
+source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
+source "$VELQ_SOURCE_DIR/tests/scripts/compiler/lib.sh"
+
+velqdir=$SCRATCH/velq
+make_velqdir "$velqdir"
+# The build's short temporary parent, in the test's own TMPDIR
+export VELQ_TMP_PARENTDIR=$TMPDIR
+
+# fake_tree DIR CONFIGURE-BODY: a 4.13 tree (no host patch applies) with
+# the given configure script and a Makefile whose every target fails.
+fake_tree() {
+  mkdir -p "$1/runtime" "$1/stdlib"
+  printf '4.13.1\n' >"$1/VERSION"
+  printf '#!/bin/sh\n%s\n' "$2" >"$1/configure"
+  chmod +x "$1/configure"
+  printf 'coldstart coreall all opt.opt install:\n\t@echo "make: $@ is broken" >&2; false\n' >"$1/Makefile"
+  printf 'SAK_CC = cc\nSAK_CFLAGS = -O2\nSAK_LINK = cc -o $(1) $(2)\n' >"$1/runtime/Makefile"
+}
+
+fake_tree "$SCRATCH/bad-configure" 'echo "checking for a miracle... no" >config.log; exit 1'
+fake_tree "$SCRATCH/bad-make" 'mkdir -p utils; echo "let version = \"4.13.1\"" >utils/config.ml; : >Makefile.config'
+
+# name | source | expected lines
+while IFS='|' read -r name source expected; do
+  case_begin "$name"
+  home=$SCRATCH/home-$name
+  mkdir -p "$home"
+  run_capture r "$TEST_SHELL" "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$source" linux_x86_64 "$home"
+  check_eq 107 "$r_status" "status"
+  IFS=';' read -ra lines <<<"$expected"
+  for line in "${lines[@]}"; do check_contains "$r_out$r_err" "$line"; done
+  check_file_eq "$home/share/velq/detect/abi.txt" "linux_x86_64"
+  check_contains "$(cat "$home/share/velq/detect/compile-vars.txt")" "VELQ_COMPILE_TYPE=SYS" "compile-vars.txt"
+  [ -x "$home/src/ocaml/support/with-host-c-compiler.sh" ] || harness_fail "no compiler launcher"
+done <<TABLE
+configure|$SCRATCH/bad-configure|FATAL: ./configure failed;@config.log+| checking for a miracle... no
+make|$SCRATCH/bad-make|FATAL: make coldstart failed;@config.ml+| let version = "4.13.1";make: coldstart is broken
+TABLE
+
+case_begin "make: the runtime build tool settings"
+check_file_eq "$SCRATCH/home-make/src/ocaml/runtime/sak.source.sh" \
+  "SAK_CC='cc'
+SAK_CFLAGS='-O2'
+SAK_LINK='cc -o \$1 \$2'
+"
+
+case_begin "the work directory is removed"
+leftovers=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | wc -l)
+check_eq 0 "$leftovers" "entries left in TMPDIR"
+
+finish

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# create-opam-switch.sh against Debian's opam, with Debian's OCaml as the
+# system compiler and local repositories: a project switch and what opam
+# then knows of it, a second run, a developer's pins, hooks, and the upgrade
+# to a new root version.
+# velq-test-shells: dash bash
+# velq-test-labels: opam-real
+# velq-test-timeout: 1500
+. "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
+. "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
+require_real_opam
+make_repositories 2.1.1 2.1.2
+CENTRAL="git+file://$REPOS/default#main"
+R=$SCRATCH/root
+P=$SCRATCH/project
+mkdir -p "$P"
+install_withvelq
+
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -c "$CENTRAL" \
+    -e "git+file://$REPOS/ombrix#2.1.1"
+[ "$r_status" = 0 ] || { echo "the root could not be made: $r_err" >&2; exit 1; }
+
+# opam OPTION...: Debian's opam on the test's root, nothing of the
+# environment in the way.
+real_opam() { OPAMROOT= OPAMSWITCH= "$REAL_OPAM" "$@" --root "$R" 2>/dev/null; }
+switch_state() { cat "$P/_opam/.opam-switch/switch-state"; }
+pinned_lines() { switch_state | awk '$1 == "pinned:" { on = 1 } on && /^  "/ { n++ } END { print n + 0 }'; }
+markers() { (cd "$P/_opam/.velq/opam-cache" && ls | sed 's/\.[0-9a-f]\{10\}\(\.once\)\{0,1\}$/.KEY\1/'); }
+# The opam subcommands a run issued, from the runner lines it logged.
+subcommands() {
+    printf '%s\n' "$1" | sed -n 's/.*platform-opam-exec\.sh .* -- \([a-z-]*\)\( [a-z-]*\)\{0,1\}.*/\1\2/p'
+}
+
+switch_args=(-p "$ABI" -t "$P" -o "$REAL_OPAM" -r "$R" -m conf-withvelq -v "$OCAML_HOME" -y
+    -e "PKG_CONFIG_PATH=/opt/pkgconfig" -c "/opt/extra/bin")
+
+case_begin "a project switch"
+run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(real_opam switch list)" "$P" "opam lists the switch"
+config=$(cat "$P/_opam/.opam-switch/switch-config")
+check_contains "$config" "invariant: [
+  \"ocaml-system\" {= \"$OCAML_VERSION\"}
+  \"conf-withvelq\"
+]" "the invariant"
+check_contains "$config" "repositories: [\"ombrix-2.1.1\" \"default\"]" "the distribution repository first"
+check_eq "$ABI" "$(real_opam var velq-abi --switch "$P")" "the ABI variable"
+setenv=$(real_opam option setenv --switch "$P")
+check_contains "$setenv" 'PKG_CONFIG_PATH = "/opt/pkgconfig"' "an environment setting"
+check_contains "$setenv" "PATH += \"/opt/extra/bin:$OCAML_HOME/bin\"" "the PATH setting"
+for option in wrap-build-commands wrap-install-commands wrap-remove-commands; do
+    check_eq "\"$WITHVELQ_HOME/bin/with-velq\"" "$(real_opam option "$option" --switch "$P")" "$option"
+done
+check_eq 175 "$(pinned_lines)" "the distribution's pins"
+check_contains "$(switch_state)" 'pinned: [
+  "astring.0.8.5"
+  "base.v0.16.1"' "the first pins in their order"
+check_contains "$(switch_state)" '  "zed.3.2.3"
+]' "the last pin"
+check_eq "do_setenv_option-PATH-2.1.1.KEY.once
+do_setenv_option-PKG_CONFIG_PATH-2.1.1.KEY.once
+do_var-velq-abi-2.1.1.KEY.once
+pins-set.2.1.1
+post-install-commands.2.1.1.KEY
+pre-build-commands.2.1.1.KEY
+pre-remove-commands.2.1.1.KEY
+wrap-commands.2.1.1" "$(markers)" "the markers"
+check_eq "The OCaml toplevel, version $OCAML_VERSION" \
+    "$(OPAMROOT= OPAMSWITCH= "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
+    "OCaml through the switch"
+
+case_begin "the same run again changes nothing"
+state_before=$(switch_state)
+config_before=$config
+run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "repository list
+switch set-invariant" "$(subcommands "$r_err")" "only the checks ran"
+check_eq "$state_before" "$(switch_state)" "the switch state"
+check_eq "$config_before" "$(cat "$P/_opam/.opam-switch/switch-config")" "the switch configuration"
+
+case_begin "a developer's pins survive while the pins are set"
+{
+    switch_state | awk '$1 == "pinned:" { exit } { print }'
+    printf 'pinned: [\n  "mine.1.0"\n  "other.2.0"\n]\n'
+} >"$SCRATCH/state.new"
+cp "$SCRATCH/state.new" "$P/_opam/.opam-switch/switch-state"
+run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(switch_state)" 'pinned: [
+  "mine.1.0"
+  "other.2.0"
+]' "the developer's pins"
+check_eq 2 "$(pinned_lines)" "nothing else pinned"
+
+case_begin "hooks run once; a failing one leaves no marker"
+printf 'echo "ran in $OPAM_SWITCH_PREFIX" >>"%s"\n' "$SCRATCH/hook.log" >"$SCRATCH/hook.sh"
+printf 'echo failing >&2\nexit 3\n' >"$SCRATCH/failing-hook.sh"
+for round in 1 2; do
+    harness_case="hooks, round $round"
+    run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}" -i "$SCRATCH/hook.sh"
+    check_eq 0 "$r_status" "status ($r_err)"
+    check_eq "ran in $P/_opam" "$(cat "$SCRATCH/hook.log")" "the hook ran once, in the switch"
+done
+check_contains "$(cat "$LOG")" "with-velq [$(command -v env)] [OPAMEXE=$REAL_OPAM] [OPAMCONFIRMLEVEL=unsafe-yes]" "through with-velq"
+run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}" -i "$SCRATCH/failing-hook.sh"
+check_eq 3 "$r_status" "status of a failing hook"
+check_contains "$r_out" "FATAL: Command failed with exit code 3" "the failure"
+check_eq 1 "$(ls "$P/_opam/.velq/opam-cache" | grep -c '^do_hook-')" "only the first hook's marker"
+
+case_begin "a new root version"
+V2=$SCRATCH/velq-2.1.2
+make_velqdir "$V2" 2.1.2
+run_capture r "$TEST_SHELL" "$V2/vendor/pkgrt/src/unix/private/init-opam-root.sh" -p "$ABI" -r "$R" \
+    -o "$REAL_OPAM" -c "$CENTRAL" -e "git+file://$REPOS/ombrix#2.1.2"
+check_eq 0 "$r_status" "status of the root's update ($r_err)"
+run_capture r "$TEST_SHELL" "$V2/vendor/pkgrt/src/unix/create-opam-switch.sh" "${switch_args[@]}"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(cat "$P/_opam/.opam-switch/switch-config")" 'repositories: ["ombrix-2.1.2" "default"]' \
+    "the new distribution repository selected"
+ran=$(subcommands "$r_err")
+for step in "repository set-repos" "update" "var velq-abi" "option wrap-build-commands" "option pre-build-commands"; do
+    check_contains "$ran" "$step" "the keyed step $step again"
+done
+check_eq 175 "$(pinned_lines)" "the pins reset"
+for marker in pins-set.2.1.2 wrap-commands.2.1.2; do
+    [ -e "$P/_opam/.velq/opam-cache/$marker" ] || harness_fail "no marker $marker"
+done
+
+case_begin "nothing else touched"
+check_eq "" "$(ls -A "$HOME")" "the home directory"
+check_eq "" "$(ls -A "$TMPDIR")" "the temporary directory"
+
+finish

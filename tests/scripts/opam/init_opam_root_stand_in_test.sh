@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# init-opam-root.sh with the recording opam: the exact opam command lines of
+# each state of the root, the retries of "opam init" and of the central
+# repository's address, and the command-line errors.
+# velq-test-shells: dash bash
+. "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
+. "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
+
+unset WSL_DISTRO_NAME WSL_INTEROP DEFAULT_DOCKCROSS_IMAGE MSYSTEM VELQ_FEATURE_FLAG_POST_OPAM_2_2_BETA2
+CENTRAL='git+file:///repos/central#abc'
+OMBRIX='git+file:///repos/ombrix#2.1.1'
+
+# init_root NAME OPTION...: runs the script on the root $SCRATCH/NAME into
+# r_*, with a fresh log and control directory.
+init_root() {
+    local root=$SCRATCH/$1
+    shift
+    rm -f "$LOG" "$CONTROL"/*
+    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$root" -o "$STAND_IN_OPAM" \
+        -c "$CENTRAL" "$@"
+}
+listing() {
+    local root=$1
+    printf '%s\n' \
+        "opam [repository] [--root] [$root] [list] [--all] [--yes]" \
+        "opam [var] [--root] [$root] [--global] [--yes]"
+}
+
+case_begin "an empty root"
+R=$SCRATCH/fresh
+init_root fresh -e "$OMBRIX"
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
+opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
+$(listing "$R")" "$(calls)" "opam calls"
+check_eq "=== opam repository list --all ===
+=== opam var --global ===" "$r_out" "the listing sections"
+
+case_begin "sandboxing disabled, the remote distribution repository"
+R=$SCRATCH/unsandboxed
+init_root unsandboxed -x
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--disable-sandboxing] [default] [$CENTRAL]
+opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [git+https://github.com/velq/ombrix-opam-repository.git#2.1.1] [--yes] [--dont-select] [--rank=1]
+$(listing "$R")" "$(calls)" "opam calls"
+
+case_begin "the distribution repository carried in the scripts directory"
+init_root carried -a
+check_eq 107 "$r_status" "status without the repository"
+check_contains "$r_err" "FATAL: The scripts directory $VELQ carries no repository at vendor/ombrix-opam-repository" "message"
+mkdir -p "$VELQ/vendor/ombrix-opam-repository/packages"
+echo 'opam-version: "2.0"' >"$VELQ/vendor/ombrix-opam-repository/repo"
+COPY=$LOCALAPPDATA/Programs/VelQ/repos/2.1.1/ombrix-opam-repository
+init_root carried -a
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(calls)" "opam [repository] [--root] [$SCRATCH/carried] [add] [ombrix-2.1.1] [$COPY] [--yes] [--dont-select] [--rank=1]" "the copy added"
+check_file_eq "$COPY/repo" 'opam-version: "2.0"
+' "the copy"
+[ -e "$LOCALAPPDATA/Programs/VelQ/repos/2.1.1.complete" ] || harness_fail "no marker of the complete copy"
+# Made once: a later change of the carried repository is not copied again.
+echo changed >"$VELQ/vendor/ombrix-opam-repository/repo"
+rm -rf "$SCRATCH/carried"
+init_root carried -a
+check_eq 0 "$r_status" "status ($r_err)"
+check_file_eq "$COPY/repo" 'opam-version: "2.0"
+' "the copy kept"
+rm -rf "$VELQ/vendor/ombrix-opam-repository"
+
+case_begin "init fails, then is run once more re-initialising"
+first_init="opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
+sleep [10]
+opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]"
+for failures in 1 2; do
+    harness_case="init fails $failures times"
+    R=$SCRATCH/flaky-init
+    rm -rf "$R"
+    rm -f "$LOG" "$CONTROL"/*
+    echo "$failures 5" >"$CONTROL/init.fail"
+    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL" -e "$OMBRIX"
+    if [ "$failures" = 1 ]; then
+        check_eq 0 "$r_status" "status ($r_err)"
+        check_eq "$first_init
+opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
+$(listing "$R")" "$(calls)" "opam calls"
+    else
+        check_eq 5 "$r_status" "status"
+        check_contains "$r_out" "FATAL: Command failed with exit code 5: " "the failure"
+        check_eq "$first_init" "$(calls)" "nothing after the second failure"
+    fi
+done
+
+# An existing root holding both repositories (the distribution's one as an
+# archive only).
+existing_root() {
+    rm -rf "${SCRATCH:?}/$1"
+    mkdir -p "$SCRATCH/$1/repo/default"
+    echo 'opam-version: "2.0"' >"$SCRATCH/$1/config"
+    : >"$SCRATCH/$1/repo/ombrix-2.1.1.tar.gz"
+}
+
+case_begin "an existing root: the central address is set again, with retries"
+R=$SCRATCH/existing
+set_url="opam [repository] [--root] [$R] [set-url] [default] [$CENTRAL] [--yes] [--all]"
+# The attempts after each failure: a wait of 2 seconds, then of 8.
+expected_calls=("$set_url" "$set_url
+sleep [2]
+$set_url" "$set_url
+sleep [2]
+$set_url
+sleep [8]
+$set_url")
+for failures in 0 1 2; do
+    harness_case="an existing root: set-url fails $failures times"
+    existing_root existing
+    rm -f "$LOG" "$CONTROL"/*
+    echo "$failures 9" >"$CONTROL/repository-set-url.fail"
+    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL"
+    check_eq 0 "$r_status" "status ($r_err)"
+    check_eq "${expected_calls[$failures]}
+$(listing "$R")" "$(calls)" "opam calls"
+done
+harness_case="an existing root: set-url fails 3 times"
+existing_root existing
+rm -f "$LOG" "$CONTROL"/*
+echo "3 9" >"$CONTROL/repository-set-url.fail"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL"
+check_eq 9 "$r_status" "status"
+check_contains "$r_out" "FATAL: Command failed with exit code 9: " "the failure"
+check_eq "$set_url
+sleep [2]
+$set_url
+sleep [8]
+$set_url" "$(calls)" "three attempts, then the end"
+
+case_begin "an existing root: a new distribution address replaces the old one"
+existing_root existing
+init_root existing -e "$OMBRIX"
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "opam [repository] [--root] [$R] [set-url] [ombrix-2.1.1] [$OMBRIX] [--yes]
+$set_url
+$(listing "$R")" "$(calls)" "opam calls"
+
+case_begin "an existing root re-initialised"
+existing_root existing
+init_root existing -i
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]
+$(listing "$R")" "$(calls)" "opam calls"
+
+case_begin "a root without the central repository"
+existing_root existing
+rm -rf "$R/repo/default"
+init_root existing
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "opam [repository] [--root] [$R] [add] [default] [$CENTRAL] [--yes] [--dont-select] [--rank=3]
+$(listing "$R")" "$(calls)" "opam calls"
+
+case_begin "command-line errors"
+check_refusals "$INIT_OPAM_ROOT" \
+    "-p dev|1|Usage:" \
+    "-r $SCRATCH/x|1|Missing -p VELQABI option" \
+    "-p $ABI -q|1|This is not an option: -q" \
+    "-p $ABI -d $SCRATCH/state -r $SCRATCH/x|1|Both -d and -r cannot be specified at the same time" \
+    "-p $ABI -r|1|Usage:" \
+    "-h|0|Usage:" \
+    "-p $ABI -r $SCRATCH/x -o $SCRATCH/missing|107|FATAL: The opam executable or opam home $SCRATCH/missing does not exist or is not executable"
+check_missing "$SCRATCH/x" "no root made"
+
+case_begin "a scripts directory without .velqroot"
+NOROOT=$SCRATCH/no-velqroot
+make_velqdir "$NOROOT" 2.1.1
+rm "$NOROOT/.velqroot"
+rm -f "$LOG"
+run_capture r "$TEST_SHELL" "$NOROOT/vendor/pkgrt/src/unix/private/init-opam-root.sh" -p "$ABI" \
+    -r "$SCRATCH/x" -o "$STAND_IN_OPAM"
+check_eq 1 "$r_status" "status"
+check_eq "FATAL: Not launched within a directory tree containing a .velqroot file" "$r_err" "message"
+check_eq "" "$(calls)" "opam did not run"
+
+finish

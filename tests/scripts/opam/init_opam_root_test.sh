@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# init-opam-root.sh against Debian's opam and local repositories: a new
+# root, a second run, re-initialisation and a state directory's root.
+# velq-test-shells: dash bash
+# velq-test-labels: opam-real
+# velq-test-timeout: 900
+. "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
+. "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
+require_real_opam
+make_repositories 2.1.1
+CENTRAL="git+file://$REPOS/default#main"
+OMBRIX="git+file://$REPOS/ombrix#2.1.1"
+R=$SCRATCH/root
+
+# What opam itself says about the root's repositories, with the real opam
+# and nothing of the test's environment.
+repositories() { OPAMROOT= "$REAL_OPAM" repository list --all --root "$1" 2>/dev/null; }
+
+case_begin "an empty root"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -v "$OCAML_HOME" \
+    -c "$CENTRAL" -e "$OMBRIX"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$r_err" "-- init --yes --no-setup --bare default $CENTRAL" "opam init of a bare root"
+check_contains "$r_out" "=== opam repository list --all ===" "first listing"
+check_contains "$r_out" "=== opam var --global ===" "second listing"
+check_contains "$r_out" "sys-ocaml-version" "the global variables"
+listed=$(repositories "$R")
+check_contains "$listed" "ombrix-2.1.1 $OMBRIX" "the distribution repository"
+check_contains "$listed" "default      $CENTRAL <default>" "the central repository"
+# opam 2.1 keeps a repository as an archive.
+[ -e "$R/repo/ombrix-2.1.1" ] || [ -e "$R/repo/ombrix-2.1.1.tar.gz" ] ||
+    harness_fail "neither repo/ombrix-2.1.1 nor its archive in the root"
+
+case_begin "a second run adds nothing and sets the central address again"
+config_before=$(cat "$R/config")
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -v "$OCAML_HOME" \
+    -c "$CENTRAL" -e "$OMBRIX"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$r_err" "-- repository set-url default $CENTRAL --yes --all" "the central address"
+case $r_err in *" init "* | *"repository add"*) harness_fail "a second run initialised or added: $r_err" ;; esac
+check_eq "$listed" "$(repositories "$R")" "the repositories"
+check_eq "$config_before" "$(cat "$R/config")" "the configuration"
+
+case_begin "-i re-initialises"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -c "$CENTRAL" -i
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$r_err" "-- init --yes --no-setup --bare --reinit default $CENTRAL" "opam init --reinit"
+check_eq "$listed" "$(repositories "$R")" "the repositories"
+
+case_begin "a state directory's root evaluates the given OCaml"
+STATE=$SCRATCH/state
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -d "$STATE" -o "$REAL_OPAM" -v "$OCAML_HOME" \
+    -c "$CENTRAL" -e "$OMBRIX" -x
+check_eq 0 "$r_status" "status ($r_err)"
+config=$(cat "$STATE/opam/config")
+check_contains "$config" "[\"$OCAML_HOME/bin/ocamlc\" \"-vnum\"]" "the version evaluation"
+check_contains "$config" "\"'$OCAML_HOME/bin/ocamlc' -config 2>/dev/null" "the configuration evaluations"
+case $config in *'"ocamlc'*) harness_fail "an evaluation still runs the ocamlc of PATH: $config" ;; esac
+case $config in *sandbox.sh*) harness_fail "-x left the sandbox on" ;; esac
+check_eq "$OCAML_VERSION" "$(OPAMROOT= "$REAL_OPAM" var --global sys-ocaml-version --root "$STATE/opam" 2>/dev/null)" \
+    "what opam finds"
+
+case_begin "a root that is a file"
+# opam 2.1.2 itself would delete the file and make a root there.
+printf 'not a directory\n' >"$SCRATCH/root-file"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$SCRATCH/root-file" -o "$REAL_OPAM" -c "$CENTRAL" -e "$OMBRIX"
+check_eq 107 "$r_status" "status"
+check_eq "FATAL: The opam root $SCRATCH/root-file exists and is not a directory" "$r_err" "message"
+check_file_eq "$SCRATCH/root-file" "not a directory
+" "the file"
+
+case_begin "a corrupt configuration"
+mkdir -p "$SCRATCH/corrupt"
+printf 'opam-version: "2.0"\nrepositories: [[[ "default"\n' >"$SCRATCH/corrupt/config"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$SCRATCH/corrupt" -o "$REAL_OPAM" -c "$CENTRAL" -e "$OMBRIX"
+check_eq 1 "$([ "$r_status" -ne 0 ] && echo 1)" "a failure ($r_status)"
+check_contains "$r_out" "FATAL: Command failed with exit code $r_status: " "the failing command named"
+check_file_eq "$SCRATCH/corrupt/config" 'opam-version: "2.0"
+repositories: [[[ "default"
+' "the configuration"
+check_missing "$SCRATCH/corrupt/repo/ombrix-2.1.1.tar.gz" "no repository added"
+
+case_begin "nothing else touched"
+check_eq "" "$(ls -A "$HOME")" "the home directory"
+check_eq "" "$(ls -A "$TMPDIR")" "the temporary directory"
+
+finish
