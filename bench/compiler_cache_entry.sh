@@ -13,6 +13,7 @@
 # launcher writes hold at most 32 pairs; these are hand-made. The target: the
 # time grows in proportion to the entry (a list four times as long takes
 # about four times as long), not with its square.
+# shellcheck disable=SC2154 # variables set by the sourced bench/installation.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

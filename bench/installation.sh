@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the launcher benchmarks (needs $root and an empty $work): a
 # throw-away installation in $work, with a variables file, an MSYS2 tree
 # whose env is the system's env and whose dash is the tests' recording

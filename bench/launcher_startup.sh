@@ -21,6 +21,7 @@
 #   for the processor feature queries of the C library's start-up.
 # Both commands run pinned to one processor (when taskset is there), so that
 # the wake-ups between a parent and its child do not cross processors.
+# shellcheck disable=SC2154 # variables set by the sourced bench/installation.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -23,6 +23,7 @@
 # median of each and the ratios of the medians, with the load average
 # before and after. The target: the launcher against its child command run
 # directly, a ratio of 2.5 or less.
+# shellcheck disable=SC2154 # variables set by the sourced scripts/wine-env.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -5,6 +5,7 @@
 # says whether all passed. The
 # programs are also built in the Release configuration, which must build
 # without warnings as well (its tests are those of the other builds).
+# shellcheck disable=SC2154 # variables set by the sourced scripts/wine-env.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"

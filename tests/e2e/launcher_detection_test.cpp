@@ -1,7 +1,7 @@
 // with-velq's compiler detection with the real shell library, run by
 // Debian's dash in place of MSYS2's: a cold cache detects once and saves the
-// retained pairs, a warm one runs no detection, and a refused compile
-// specification is the launcher's detection failure.
+// retained pairs, a warm one runs no detection, and refused VELQ_COMPILE_*
+// settings are the launcher's detection failure.
 #include <gtest/gtest.h>
 
 #include "common/base/path.hpp"

@@ -3,6 +3,7 @@
 # a post-transform file: what they make of the detected compiler variables,
 # and the extra bindings they add.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 
 standard=$COMPILER_TREE/env/standard-compiler-env-to-ocaml-configure-env.sh

@@ -4,6 +4,7 @@
 # and what the host build step records before it fails.
 # velq-test-shells: dash
 # velq-test-timeout: 600
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 source "$VELQ_SOURCE_DIR/tests/scripts/compiler/lib.sh"
 

@@ -7,6 +7,7 @@
 # velq-test-shells: dash
 # velq-test-labels: compiler-build
 # velq-test-timeout: 5400
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 source "$VELQ_SOURCE_DIR/tests/scripts/compiler/lib.sh"
 

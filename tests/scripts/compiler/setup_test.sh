@@ -5,6 +5,7 @@
 # previous installation, and the reproducible tree with its rerun scripts.
 # velq-test-shells: dash bash
 # velq-test-timeout: 600
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 source "$VELQ_SOURCE_DIR/tests/scripts/compiler/lib.sh"
 

@@ -2,6 +2,7 @@
 # restore-ocaml-shims.sh: the launcher goes back in front of ocamlc, ocamlcp
 # and ocaml wherever the real program has a "-real" sibling.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 
 script=$SCRIPTS_TREE/restore-ocaml-shims.sh

@@ -2,6 +2,7 @@
 # The version stems of an OCaml source tree and the patches they select, in
 # the order they are applied, over the carried patches.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 
 functions=$COMPILER_TREE/src/r-c-ocaml-functions.sh

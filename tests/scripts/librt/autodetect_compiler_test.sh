@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# autodetect_compiler on this (Linux) machine: the compile specification
-# checks, the system, Darwin and CMake descriptions, the three output forms
-# (the S-expression read back by the launcher's reader, the launcher script
+# autodetect_compiler on this (Linux) machine: the checks of the
+# VELQ_COMPILE_* settings, the system, Darwin and CMake descriptions, the
+# three output forms (the S-expression read back by the launcher's reader, the launcher script
 # run for real, the msvs-detect script), post-transform files, tracing, and
 # bad input that must leave no partial output.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 require_private_mounts "$@"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
@@ -33,7 +34,7 @@ while IFS='|' read -r assignments status message left; do
   run_capture r env "${vars[@]}" "$TEST_SHELL" -c 'set -euf; . "$LIB"; autodetect_compiler --sexp out.sexp; echo done'
   check_eq "$status" "$r_status" "status for [$assignments]"
   if [ "$status" = 0 ]; then
-    check_eq done "$r_out" "[$assignments] went on"
+    check_eq "done" "$r_out" "[$assignments] went on"
   else
     check_eq "$message" "$r_err" "message for [$assignments]"
     check_eq "" "$r_out" "[$assignments] stopped"

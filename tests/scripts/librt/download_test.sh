@@ -3,6 +3,7 @@
 # sha256check, cachekey_for_filename and downloadfile against file:// URLs
 # with curl, with wget, and with neither.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 require_private_mounts "$@"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
@@ -39,7 +40,7 @@ case_begin checksum-tools
 for tool in sha256sum shasum; do
   mkdir -p "$SCRATCH/only-$tool"
   ln -sf "$(command -v "$tool")" "$SCRATCH/only-$tool/$tool"
-  for dep in perl; do [ "$tool" = shasum ] && ln -sf "$(command -v $dep)" "$SCRATCH/only-$tool/$dep"; done
+  if [ "$tool" = shasum ]; then ln -sf "$(command -v perl)" "$SCRATCH/only-$tool/perl"; fi
   run_capture r env PATH="$SCRATCH/only-$tool" "$shell" -c '. "$LIB"; sha256compute "$1"' x "$SCRATCH/payload"
   check_eq "0|$sum" "$r_status|$r_out" "$tool alone"
 done
@@ -65,11 +66,11 @@ case_begin kept-or-replaced
 export VELQ_STAND_IN_LOG=$SCRATCH/download.log
 mkdir -p "$SCRATCH/tools"
 cp "$STAND_INS/download-tool" "$SCRATCH/tools/curl"
-CI= VELQSYS_CURL=$SCRATCH/tools/curl lib 'downloadfile "$1" "$2" "$3"' "$url" "$dest" "$sum"
+CI='' VELQSYS_CURL=$SCRATCH/tools/curl lib 'downloadfile "$1" "$2" "$3"' "$url" "$dest" "$sum"
 check_eq 0 "$r_status" "kept"
 check_missing "$VELQ_STAND_IN_LOG" "no download for a good file"
 printf 'stale\n' >"$dest"
-CI= VELQSYS_CURL=$SCRATCH/tools/curl lib 'downloadfile "$1" "$2" "$3"' "$url" "$dest" "$sum"
+CI='' VELQSYS_CURL=$SCRATCH/tools/curl lib 'downloadfile "$1" "$2" "$3"' "$url" "$dest" "$sum"
 check_file_eq "$dest" "the payload
 " "replaced"
 check_eq "curl [-L] [-o] [$dest.tmp] [$url]" "$(cat "$VELQ_STAND_IN_LOG")" "curl's arguments"

@@ -1439,7 +1439,7 @@ autodetect_compiler_reset_description() {
     autodetect_compiler_VS=OFF
 }
 
-# The spec-bits word of the VELQ_COMPILE_* variables that are set.
+# A word with one bit for each of the VELQ_COMPILE_* variables that is set.
 autodetect_compiler_specbits() {
     autodetect_compiler_specbits_RETVAL=
     [ -z "${VELQ_COMPILE_VS_DIR:-}" ] || autodetect_compiler_specbits_RETVAL=${autodetect_compiler_specbits_RETVAL}1
