@@ -15,15 +15,20 @@ if(VELQ_WARNINGS_AS_ERRORS)
   # GCC 12 reports false positives once it inlines deeply (the Release
   # build's -O3): -Wrestrict inside libstdc++ at "literal" + std::string,
   # -Wmaybe-uninitialized at std::string members of aggregates initialised
-  # with {}. Later versions fixed them; with GCC 12 they stay warnings.
+  # with {}. With precompiled headers it also reports -Warray-bounds and
+  # -Wstringop-overflow inside libstdc++'s string code, which it keeps quiet
+  # without them (a header read from a precompiled one is not treated as a
+  # system header there). Later versions fixed them; with GCC 12 they stay
+  # warnings.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(velq_options INTERFACE
-      -Wno-error=restrict -Wno-error=maybe-uninitialized)
+      -Wno-error=restrict -Wno-error=maybe-uninitialized
+      -Wno-error=array-bounds -Wno-error=stringop-overflow)
   endif()
 endif()
-target_compile_definitions(velq_options INTERFACE
-  VELQ_HOST_WINDOWS=${VELQ_HOST_WINDOWS}
-  FMT_HEADER_ONLY=1)
+target_compile_definitions(velq_options INTERFACE VELQ_HOST_WINDOWS=${VELQ_HOST_WINDOWS})
+# fmt's compiled part, built once (src/common/fmt).
+target_link_libraries(velq_options INTERFACE velq_fmt)
 # One include root for the project's own headers: every include names the
 # path below src/ (generated headers mirror the same layout).
 target_include_directories(velq_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -46,11 +51,50 @@ else()
   set(VELQ_TEST_LINK_OPTIONS -static-libstdc++ -static-libgcc)
 endif()
 
+# Precompiled headers: the standard library headers and fmt that nearly
+# every file includes (and GoogleTest for the test programs) are parsed once
+# per build instead of once per file. A donor target makes each header set;
+# every project target reuses one (velq_precompiled). GCC takes a
+# precompiled header only where the macros it was made with are defined
+# alike, so the donors carry nothing but the project's common flags. Off
+# for clang (the fuzz build), which refuses one on any difference in the
+# command line's macros.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(velq_pch_default ON)
+else()
+  set(velq_pch_default OFF)
+endif()
+option(VELQ_PRECOMPILED_HEADERS "Precompile the common headers" ${velq_pch_default})
+set(VELQ_PCH_HEADERS
+  <algorithm> <expected> <functional> <map> <memory> <optional> <string> <string_view>
+  <utility> <variant> <vector> <fmt/format.h>)
+if(VELQ_PRECOMPILED_HEADERS)
+  set(velq_pch_donor_source ${PROJECT_BINARY_DIR}/velq_pch_donor.cpp)
+  file(CONFIGURE OUTPUT ${velq_pch_donor_source} CONTENT "")
+  add_library(velq_pch_lib OBJECT ${velq_pch_donor_source})
+  target_link_libraries(velq_pch_lib PRIVATE velq_options)
+  target_precompile_headers(velq_pch_lib PRIVATE ${VELQ_PCH_HEADERS})
+endif()
+
+# velq_precompiled(target [TEST]): the target reuses the common precompiled
+# headers (with GoogleTest's for TEST).
+function(velq_precompiled target)
+  if(NOT VELQ_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if(ARGV1 STREQUAL "TEST")
+    target_precompile_headers(${target} REUSE_FROM velq_pch_test)
+  else()
+    target_precompile_headers(${target} REUSE_FROM velq_pch_lib)
+  endif()
+endfunction()
+
 # velq_library(name SOURCES ... [LIBS ...]): a static project library.
 function(velq_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC velq_options ${ARG_LIBS})
+  velq_precompiled(${name})
 endfunction()
 
 # velq_program(name [NO_INSTALL] OUTPUT_NAME out SOURCES ... [LIBS ...]): a
@@ -60,6 +104,7 @@ function(velq_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS})
   target_link_options(${name} PRIVATE ${VELQ_EXE_LINK_OPTIONS})
+  velq_precompiled(${name})
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()

@@ -8,23 +8,26 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
+# The test programs' precompiled headers: the common ones and GoogleTest's.
+if(VELQ_PRECOMPILED_HEADERS)
+  add_library(velq_pch_test OBJECT ${velq_pch_donor_source})
+  target_link_libraries(velq_pch_test PRIVATE velq_options GTest::gmock)
+  target_precompile_headers(velq_pch_test PRIVATE
+    ${VELQ_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
 # The cross build's tests run under wine, in a prefix of the build's own
-# (never the user's ~/.wine), made or brought up to date by a set-up test
-# that the others require. A first start of wine must not wait for a
-# display: the .NET and HTML engine installers are switched off, and so are
-# desktop menu entries. The prefix claims Windows 10, the oldest system the
-# programs are for (wine's default is Windows 7).
+# (never the user's ~/.wine), made by a set-up test that the others require
+# through scripts/wine-env.sh, which gives the environment they run with.
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   set(VELQ_WINE_ENVIRONMENT
     WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix
     WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=)
-  get_filename_component(velq_wine_dir ${CMAKE_CROSSCOMPILING_EMULATOR} DIRECTORY)
   add_test(NAME wine_prefix
-    COMMAND sh -c [["$0" wineboot --init && "$0" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null && "$1" -w]]
-            ${CMAKE_CROSSCOMPILING_EMULATOR} ${velq_wine_dir}/wineserver)
-  set_tests_properties(wine_prefix PROPERTIES
-    ENVIRONMENT "${VELQ_WINE_ENVIRONMENT}" FIXTURES_SETUP wine_prefix TIMEOUT 300)
+           COMMAND bash -c [[source "$0" "$1"]] ${PROJECT_SOURCE_DIR}/scripts/wine-env.sh
+                   ${PROJECT_BINARY_DIR})
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 600)
   # Paths handed to the test programs: wine sees the build machine's root
   # as drive Z:, and a path without a drive would be relative to whatever
   # drive is current.
@@ -44,6 +47,7 @@ function(velq_gtest name)
   target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS} velq_test_support GTest::gmock
                         GTest::gtest_main)
   target_link_options(${name} PRIVATE ${VELQ_TEST_LINK_OPTIONS})
+  velq_precompiled(${name} TEST)
   target_compile_definitions(${name} PRIVATE
     VELQ_TEST_SOURCE_DIR="${VELQ_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
     VELQ_TEST_BINARY_DIR="${VELQ_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
@@ -70,3 +74,7 @@ else()
 endif()
 set(VELQ_TEST_INPUTS_DIR "${velq_default_inputs}" CACHE PATH
     "Where scripts/setup.sh puts the test inputs it downloads")
+
+# Where the one real compiler build of the tests leaves its installation
+# (the fixture system_compiler, made by e2e.compiler_first_use).
+set(VELQ_SYSTEM_COMPILER_DIR ${PROJECT_BINARY_DIR}/tests/system-compiler)

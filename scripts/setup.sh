@@ -6,13 +6,14 @@
 set -euo pipefail
 
 packages=(
-  # build
-  g++ cmake ninja-build make pkg-config
+  # build (ccache: a build of sources compiled before, in any clone, reuses
+  # the objects)
+  g++ cmake ninja-build make pkg-config ccache
   libcli11-dev libfmt-dev libmd-dev googletest
   # Windows cross build and its test runner
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
   # real programs the tests run
-  ocaml-nox dash git shellcheck inotify-tools
+  ocaml-nox dash git shellcheck inotify-tools curl
   # the real opam the opam root and switch scripts are tested against
   opam
   # benchmarks

@@ -1,35 +1,49 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds both flavours and runs every test: the
-# Windows flavour's under wine first, then every fuzz target for a short
-# while, then the native tests. All run even when one fails; the exit status
-# says whether all passed. The
-# programs are also built in the Release configuration, which must build
-# without warnings as well (its tests are those of the other builds).
+# Installs what is needed, builds the native flavour in the Release
+# configuration (the programs as users get them, which must build without
+# warnings) and the Windows flavour, both with their tests, and runs every
+# test: the Windows flavour's under wine first, then every fuzz target for a
+# short while, then the native tests (the one real compiler build among
+# them). All run even when one fails; the exit status says whether all
+# passed. Each stage's wall time is printed as "test.sh: STAGE took N s"
+# (bench/ci_time.sh reads them).
 # shellcheck disable=SC2154 # variables set by the sourced scripts/wine-env.sh
+# shellcheck disable=SC2317,SC2031 # the functions run through `stage`; wine-env.sh only reads root
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
-bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" all
-bash "$root/scripts/build.sh" release
+# stage NAME COMMAND...: runs the command and reports how long it took.
+stage() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  echo "test.sh: $name took $((SECONDS - start)) s" >&2
+  return "$status"
+}
+
+windows_tests() {
+  (
+    source "$root/scripts/wine-env.sh" "$root/build/windows"
+    # No wine process outlives the tests, whatever happened to them: a
+    # lingering wineserver would keep CI waiting.
+    trap '"$wineserver" -k 2>/dev/null || true' EXIT
+    cd "$root/build/windows"
+    ctest --output-on-failure --parallel "$jobs" --timeout 300
+  )
+}
+
+native_tests() {
+  (cd "$root/build/release" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+}
+
+stage setup bash "$root/scripts/setup.sh"
+stage native-build bash "$root/scripts/build.sh" release
+stage windows-build bash "$root/scripts/build.sh" windows
 
 status=0
-(
-  source "$root/scripts/wine-env.sh"
-  # No wine process outlives the tests, whatever happened to them: a
-  # lingering wineserver would keep CI waiting.
-  trap '"$wineserver" -k 2>/dev/null || true' EXIT
-  cd "$root/build/windows"
-  ctest --output-on-failure --parallel "$jobs" --timeout 300
-) || status=1
-
+stage windows-tests windows_tests || status=1
 # A failing input is kept under build/fuzz/crashes/.
-VELQ_FUZZ_JOBS=2 bash "$root/scripts/fuzz.sh" 15 || status=1
-
-(
-  cd "$root/build/native"
-  ctest --output-on-failure --parallel "$jobs" --timeout 300
-) || status=1
-
+stage fuzz env VELQ_FUZZ_JOBS=2 bash "$root/scripts/fuzz.sh" 15 || status=1
+stage native-tests native_tests || status=1
 exit "$status"

@@ -1,9 +1,14 @@
-# Sourced: the environment of the Windows tests under wine. The prefix is a
-# throw-away one inside the Windows build directory (never the user's
-# ~/.wine); wine is quiet, and its first start opens no dialog and needs no
-# display (no .NET or HTML engine installers, no desktop menu entries).
+# Sourced, with the Windows build directory as its argument (default
+# build/windows): the environment of the Windows programs under wine, and
+# the wine prefix they run in, made on first use. The prefix is a throw-away
+# one inside the build directory (never the user's ~/.wine); wine is quiet,
+# and its first start opens no dialog and needs no display (no .NET or HTML
+# engine installers, no desktop menu entries). The Windows build's CTest
+# runs this as the set-up of its tests, so this is the one place that makes
+# the prefix.
 root="${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-export WINEPREFIX="$root/build/windows/wineprefix"
+export WINEPREFIX
+WINEPREFIX="$(cd "${1:-$root/build/windows}" && pwd)/wineprefix" || return 1
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 wine=/usr/lib/wine/wine64

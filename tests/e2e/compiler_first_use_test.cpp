@@ -2,10 +2,14 @@
 // ocamlopt: the system initialisation builds OCaml from source with the real
 // compiler build scripts that the launcher carries, into the installation
 // home, and only then runs the tool. It builds a whole compiler (minutes),
-// so it has a test label of its own.
+// so it has a test label of its own. The compiler it builds stays, with the
+// source repository it came from, in VELQ_SYSTEM_COMPILER_DIR: the tests of
+// the installed compiler and of its reproducible tree take it from there
+// (a CTest fixture), so that one build serves them all.
 #include <gtest/gtest.h>
 
 #include "common/platform/exe_lookup.hpp"
+#include "common/base/ocaml_escape.hpp"
 #include "common/platform/files.hpp"
 #include "launcher_fixture.hpp"
 
@@ -22,9 +26,6 @@ bool exists(const std::string& path) { return platform::files::exists(path).valu
 
 TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
   if (windows) GTEST_SKIP() << "the build runs on Linux; Windows needs MSYS2 and Visual Studio";
-  const std::string source_dir = VELQ_TEST_SOURCE_DIR;
-  if (!exists(source_dir + "/src/runtime/scripts/files/scripts/vendor/librt/unix/crossplatform-functions.sh"))
-    GTEST_SKIP() << "the shell function library is not in the scripts tree yet";
   const std::string npm = std::string(VELQ_TEST_INPUTS_DIR) + "/npm/ocaml-4.14.1000.tgz";
   if (!exists(npm)) GTEST_SKIP() << npm << " is missing (run scripts/setup.sh)";
   auto git = platform::find_executable("git");
@@ -34,12 +35,21 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
   // The build is for this machine's own ABI, not the Windows flavour the
   // other launcher tests fake.
   inst.env.unset("VELQ_TARGET_PLATFORM_OVERRIDE");
-  const std::string ocamlopt = inst.velq_home + "/bin/ocamlopt";
-  ASSERT_TRUE(platform::files::remove_file(ocamlopt));
+
+  // The installation home lies outside the test's own directory, where the
+  // tests that need a built compiler find it; a first use starts afresh.
+  const std::string kept = VELQ_SYSTEM_COMPILER_DIR;
+  ASSERT_TRUE(platform::files::remove_tree(kept));
+  const std::string velq_home = kept + "/velq";
+  for (const char* tool : {"ocamlc", "opam"})  // only looked for, never run
+    test_support::write_file(velq_home + "/bin/" + tool, "#!/bin/sh\nexit 0\n", 0755);
+  inst.write_vars("((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))\n"
+                  " (OmbrixOCamlHome (" + base::ocaml_quoted(velq_home) + ")))\n");
+  const std::string ocamlopt = velq_home + "/bin/ocamlopt";
 
   test_support::Run_options with_env;
   with_env.env = inst.env;
-  const std::string origin = inst.dir / "origin";
+  const std::string origin = kept + "/origin";
   auto made = test_support::run_program(
       {"sh", "-c",
        "mkdir -p \"$1\" && tar -xzf \"$2\" -C \"$1\" --strip-components=1 && cd \"$1\" && "
@@ -48,7 +58,7 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
        "sh", origin, npm},
       with_env);
   ASSERT_EQ(made.exit_code, 0) << made.err;
-  const std::string mapper = inst.dir / "git-mapper";
+  const std::string mapper = kept + "/git-mapper";
   test_support::write_file(mapper + "/git",
                            "#!/bin/sh\n"
                            "for a in \"$@\"; do shift\n"
@@ -58,7 +68,9 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
                                "exec '" + *git + "' \"$@\"\n",
                            0755);
 
-  auto dune = inst.shim("bin", "dune");
+  const std::string dune = velq_home + "/bin/dune";
+  test_support::copy_file(test_support::built_program("with-velq"), dune, 0755);
+  inst.recording_tool(dune + "-real");
   auto run = inst.run({dune, "build"},
                       {{"VELQ_OCAML_GIT_URL", origin},
                        {"PATH", mapper + ":" + inst.env.get("PATH").value_or("/usr/bin:/bin")},
@@ -80,7 +92,7 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
   ASSERT_EQ(compiled.exit_code, 0) << compiled.err;
   auto hello = test_support::run_program({inst.home + "/hello"}, with_env);
   EXPECT_EQ(hello.out, "built on first use");
-  EXPECT_TRUE(exists(inst.velq_home + "/share/velq/repro/100co/README.md"));
+  EXPECT_TRUE(exists(velq_home + "/share/velq/repro/100co/README.md"));
 }
 
 }  // namespace

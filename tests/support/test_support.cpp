@@ -117,6 +117,10 @@ Program_run run_program(const std::vector<std::string>& argv, const Run_options&
   auto run = platform::process::run(argv, opts);
   Program_run result{run.outcome, platform::process::exit_code_of(run.outcome),
                      std::move(run.output), std::move(run.error_output)};
+  // What the caller's failure message shows (it prints err) when there was
+  // no program run to write anything.
+  if (const auto* failed = std::get_if<platform::process::Could_not_start>(&result.outcome))
+    result.err = "could not start " + argv.front() + ": " + failed->reason;
   return result;
 }
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Wall time of CI: `.ci/run` (CI=true, no standard input) on a fresh clone
+# of this repository's HEAD, optionally pinned to some CPUs as a smaller
+# machine would have them. Prints the CPU count it ran on, each stage's wall
+# time (the "test.sh: STAGE took N s" lines of scripts/test.sh) and the
+# total. The targets: 30 minutes on two CPUs, 12 minutes on eight.
+#
+# Usage: bench/ci_time.sh [CPU-LIST]     e.g. bench/ci_time.sh 0,1
+#
+# The Debian packages and test inputs are expected installed already
+# (scripts/setup.sh), as on a machine that has run it once; the clone starts
+# without any build. Set VELQ_CCACHE_DIR to an empty directory to time a run
+# without the compiler cache of earlier builds (CCACHE_DIR for the run).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cpus=${1:-}
+pin=()
+[ -n "$cpus" ] && pin=(taskset -c "$cpus")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velq-bench-ci.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+git clone -q "$root" "$work/clone"
+log=$work/ci.log
+cache=()
+[ -n "${VELQ_CCACHE_DIR:-}" ] && cache=("CCACHE_DIR=$VELQ_CCACHE_DIR")
+
+echo "ci_time: $(cd "$work/clone" && git log -1 --format='%h %s')"
+echo "ci_time: $("${pin[@]}" nproc) CPUs (${cpus:-all}), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+start=$SECONDS
+status=0
+env CI=true "${cache[@]}" "${pin[@]}" bash "$work/clone/.ci/run" </dev/null >"$log" 2>&1 || status=$?
+total=$((SECONDS - start))
+grep -E '^test\.sh: .* took [0-9]+ s$' "$log" | sed 's/^test\.sh: /ci_time: /' || true
+echo "ci_time: total $((total / 60)) min $((total % 60)) s, exit status $status," \
+  "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$status" -ne 0 ]; then
+  cp "$log" "${TMPDIR:-/tmp}/velq-bench-ci-failed.log"
+  echo "ci_time: the run failed; its log is ${TMPDIR:-/tmp}/velq-bench-ci-failed.log" >&2
+fi
+exit "$status"
