@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced, with the Windows build directory as its argument (default
 # build/windows): the environment of the Windows programs under wine, and
 # the wine prefix they run in, made on first use. The prefix is a throw-away
