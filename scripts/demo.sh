@@ -5,8 +5,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" native
-bin="$root/build/native/bin"
+# Only the programs it runs, in the Release configuration (users' build).
+build="$root/build/release"
+bash "$root/scripts/build.sh" release velq-confdir velq with-velq
+bin="$build/bin"
 
 demo="$(mktemp -d)"
 trap 'rm -rf "$demo"' EXIT
@@ -44,8 +46,7 @@ echo "== ocaml hello.ml with VELQ_BUILD_TRACE=ON"
 # repository addresses name two small local git repositories (made here), so
 # nothing is fetched from the network.
 echo "== velq init in a fresh project (Debian's opam, local repositories)"
-build="$root/build/native"
-cmake --build "$build" --target velq_local_repos with_velq_local_repos >/dev/null
+bash "$root/scripts/build.sh" release velq_local_repos with_velq_local_repos >/dev/null
 sh "$root/tests/scripts/opam/make-opam-repositories.sh" "$build/tests/e2e/opam-repositories" - 2.1.1
 home="$demo/init-home"
 velqhome="$home/.local/share/velq-native"
