@@ -16,6 +16,10 @@ packages=(
   ocaml-nox dash git shellcheck inotify-tools curl
   # the real opam the opam root and switch scripts are tested against
   opam
+  # OCaml's usual tools, which users of the system have installed: the
+  # launcher's dispatch treats ocamlfind and dune specially, so the suite runs
+  # with both present on PATH to prove no test depends on their absence
+  ocaml-findlib ocaml-dune
   # benchmarks
   hyperfine
   # fuzzing (scripts/fuzz.sh): clang 16 builds the code (older clang cannot

@@ -147,6 +147,23 @@ void Installation::put_on_path(std::string_view dir_rel) {
   env.set("PATH", path_list(entries));
 }
 
+void Installation::use_own_path() {
+  const std::string tools = dir / "path";
+  must(platform::files::make_dirs(tools), "PATH directory");
+  std::vector<std::string> entries{tools};
+  if (windows) {
+    entries.push_back(R"(C:\windows\system32)");
+    entries.push_back(R"(C:\windows)");
+  } else {
+    for (const char* tool : {"cat", "sed"}) {
+      auto found = platform::find_executable(tool);
+      if (!found) throw std::runtime_error(std::string(tool) + ": not on PATH");
+      copy_program(*found, path::join(tools, tool));
+    }
+  }
+  env.set("PATH", path_list(entries));
+}
+
 std::string Installation::authoritative_opam() const {
   if (windows) return under(env.get("LOCALAPPDATA").value_or(""), "Programs/opam/bin/opam.exe");
   return under(home, ".local/bin/opam");

@@ -88,6 +88,11 @@ class Installation {
   void recording_tool(const std::string& path);
   // velq_home/<dir_rel> in front of PATH.
   void put_on_path(std::string_view dir_rel);
+  // Replaces PATH with one of the test's own, so that no program the machine
+  // happens to have answers to a tool's name: a directory holding copies of
+  // the few programs the stand-ins call by name (POSIX), then the system
+  // directories (Windows).
+  void use_own_path();
   // Where the launcher looks for the authoritative opam.
   std::string authoritative_opam() const;
 

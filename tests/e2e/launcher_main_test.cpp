@@ -111,6 +111,8 @@ TEST_F(LauncherMain, BareNamesAreLookedUpOnPath) {
     if (windows && !on_path) continue;
     SCOPED_TRACE(on_path ? "on PATH" : "not on PATH");
     Installation inst;
+    // The machine may have an ocamlfind of its own (Debian's in /usr/bin).
+    inst.use_own_path();
     auto shim = inst.shim("bin", "ocamlfind");
     if (on_path) inst.put_on_path("bin");
     // Started as "ocamlfind", the way a shell starts a command it found.

@@ -126,28 +126,58 @@ require_private_mounts() {
   fi
 }
 
+harness_require_private_mounts() {
+  [ -n "${VELQ_IN_PRIVATE_MOUNTS:-}" ] || { echo "$1 outside a private mount namespace" >&2; exit 2; }
+}
+
+# harness_cover DIR: covers DIR (once) with an overlay whose writable layer
+# lies in the scratch directory, so that files made in DIR or removed from it
+# change nothing on the real file system.
+harness_cover() {
+  local dir layer
+  # One overlay for a directory however it is named (/bin may be /usr/bin).
+  dir=$(cd -P "$1" && pwd) || { echo "harness: no directory $1" >&2; exit 2; }
+  layer=$SCRATCH/overlay$(printf '%s' "$dir" | tr '/' '_')
+  [ -d "$layer" ] && return
+  mkdir -p "$layer/upper" "$layer/work"
+  mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper,workdir=$layer/work" "$dir" ||
+    { echo "harness: cannot cover $dir with an overlay" >&2; exit 2; }
+  harness_mounts="$dir $harness_mounts"
+}
+
 # bind_over TARGET STAND-IN: inside a private mount namespace, makes TARGET
-# show a copy of STAND-IN. An existing TARGET is bound over; for a missing
-# one, the directory that would hold it is covered once with an overlay
-# whose writable layer lies in the scratch directory, so nothing is ever
-# created on the real file system.
+# show a copy of STAND-IN. An existing TARGET is bound over; a missing one is
+# made in its directory, covered with an overlay.
 bind_over() {
-  [ -n "${VELQ_IN_PRIVATE_MOUNTS:-}" ] || { echo "bind_over outside a private mount namespace" >&2; exit 2; }
-  local target=$1 stand_in=$2 dir layer
+  harness_require_private_mounts bind_over
+  local target=$1 stand_in=$2
   if [ -e "$target" ]; then
     mount --bind "$stand_in" "$target" || { echo "harness: cannot bind over $target" >&2; exit 2; }
     harness_mounts="$target $harness_mounts"
     return
   fi
-  dir=$(dirname "$target")
-  layer=$SCRATCH/overlay$(printf '%s' "$dir" | tr '/' '_')
-  if [ ! -d "$layer" ]; then
-    mkdir -p "$layer/upper" "$layer/work"
-    mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layer/upper,workdir=$layer/work" "$dir" ||
-      { echo "harness: cannot cover $dir with an overlay" >&2; exit 2; }
-    harness_mounts="$dir $harness_mounts"
-  fi
+  harness_cover "$(dirname "$target")"
   cp "$stand_in" "$target"
+}
+
+# hide_programs NAME...: inside a private mount namespace, removes every
+# program of these names from the directories of PATH and from /usr/bin and
+# /bin, so that a case that needs a name to be absent does not depend on what
+# the machine has installed. A directory that holds one is covered with an
+# overlay first: the real file stays.
+hide_programs() {
+  harness_require_private_mounts hide_programs
+  local name dir dirs
+  IFS=: read -r -a dirs <<<"$PATH"
+  for name in "$@"; do
+    for dir in "${dirs[@]}" /usr/bin /bin; do
+      case $dir in /*) ;; *) continue ;; esac
+      if [ -e "$dir/$name" ] || [ -L "$dir/$name" ]; then
+        harness_cover "$dir"
+        rm -f "$dir/$name" || { echo "harness: cannot hide $dir/$name" >&2; exit 2; }
+      fi
+    done
+  done
 }
 
 # finish: reports and ends the driver.

@@ -90,6 +90,9 @@ lib 'install_reproducible_script_with_args src/README.md x; echo went on'
 check_eq "107|FATAL: The run script src/README.md must end with .sh|" "$r_status|$r_err|$r_out" "not a .sh"
 
 case_begin packages-debian
+# pacman, which a machine may have (Debian packages it too), is looked for
+# before every other package manager.
+hide_programs pacman
 lib 'install_reproducible_system_packages src/r-0-system.sh'
 check_eq 0 "$r_status" status
 list=$tree/src/r-0-system.packagelist.txt

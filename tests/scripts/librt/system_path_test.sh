@@ -46,6 +46,8 @@ PATH=/usr/bin:/bin lib 'autodetect_system_path; printf %s "$VELQ_SYSTEM_PATH"'
 check_eq "$home/bin:/usr/bin:/bin" "$r_out"
 
 case_begin powershell
+# A machine may have a PowerShell of its own in /usr/bin.
+hide_programs pwsh powershell
 lib 'if autodetect_system_powershell; then echo found; else echo none; fi; system_powershell -Command x; echo went on'
 check_eq "107|none|FATAL: No pwsh or powershell available in the system PATH $home/bin:/usr/bin:/bin" \
   "$r_status|$r_out|$r_err" "none on the system PATH"
@@ -68,6 +70,7 @@ mkdir -p "$SCRATCH/rsyncbin" "$SCRATCH/rsyncwork"
 printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$RSYNC_LOG"\n' >"$SCRATCH/rsyncbin/rsync"
 chmod +x "$SCRATCH/rsyncbin/rsync"
 export RSYNC_LOG=$SCRATCH/rsync.log
+hide_programs rsync
 PATH=/usr/bin:/bin lib 'if has_rsync; then echo yes; else echo no; fi'
 check_eq no "$r_out" "no rsync"
 PATH=$SCRATCH/rsyncbin:$PATH lib 'has_rsync && spawn_rsync -a "from dir/" to/'
