@@ -122,6 +122,14 @@ check_eq "opam [repository] [--root] [$R] [--switch] [$P] [list] [--short]
 opam [switch] [--root] [$R] [--switch] [$P] [set-invariant] [--quiet] [--packages=ocaml-system.$OCAML_VERSION,conf-withvelq]" \
     "$(opam_calls)" "the second run only checks"
 
+case_begin "values keep their line feeds"
+for value in $'a\n' $'\n' $'two\nlines\n\n' $'it\'s\n'; do
+    harness_case="values keep their line feeds: [$value]"
+    switch_script "${run_twice[@]}" -f "note=$value"
+    check_eq 0 "$r_status" "status ($r_err)"
+    check_contains "$(calls)" "[--switch] [$P] [note=$value]" "the variable as given"
+done
+
 case_begin "the debug linker flags: set for a Windows debug build, removed otherwise"
 printf '%s\n' 'setenv: [' '  [FLEXLINKFLAGS += " -link /DEBUG:FULL"]' '  [PATH += "/opt/x"]' ']' \
     >>"$P/_opam/.opam-switch/switch-config"

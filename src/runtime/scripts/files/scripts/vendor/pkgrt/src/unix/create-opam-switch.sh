@@ -45,14 +45,25 @@ usage() {
 }
 
 # list_add LIST VALUE: appends VALUE, quoted for the shell, to the variable
-# named LIST; `eval "set -- $LIST"` gives the values back exactly.
+# named LIST; `eval "set -- $LIST"` gives the values back exactly. Quoted
+# by the shell itself, without a command substitution, which would drop
+# the value's trailing line feeds.
 list_add() {
-    # shellcheck disable=SC2034 # read by the eval below
-    if [ -n "$2" ]; then
-        list_add_QUOTED=$(printf '%s' "$2" | sed "s/'/'\\\\''/g; 1s/^/'/; \$s/\$/'/")
-    else
-        list_add_QUOTED="''"
-    fi
+    list_add_REST=$2
+    list_add_QUOTED=\'
+    while :; do
+        case $list_add_REST in
+            *\'*)
+                list_add_HEAD=${list_add_REST%%\'*}
+                list_add_REST=${list_add_REST#*\'}
+                list_add_QUOTED=$list_add_QUOTED$list_add_HEAD\'\\\'\'
+                ;;
+            *)
+                list_add_QUOTED=$list_add_QUOTED$list_add_REST\'
+                break
+                ;;
+        esac
+    done
     eval "$1=\"\${$1} \$list_add_QUOTED\""
 }
 
