@@ -43,7 +43,28 @@ check_refusals "$CREATE_OPAM_SWITCH" \
     "-p $ABI -t $SCRATCH/p -b Release -f a/b=1|1|FATAL: The variable setting a/b=1 does not have the form NAME=VALUE with a name made of letters, digits, _ and -, beginning with a letter" \
     "-p $ABI -t $SCRATCH/p -b Release -f =1|1|FATAL: The variable setting =1 does not have the form NAME=VALUE with a name made of letters, digits, _ and -, beginning with a letter" \
     "-p $ABI -t $SCRATCH/p -b Release -R nameonly|1|FATAL: The extra repository nameonly does not have the form NAME=EXTRAREPO" \
+    "-p $ABI -t $SCRATCH/p -b Release -R name=|1|FATAL: The extra repository name= does not have the form NAME=EXTRAREPO" \
+    "-p $ABI -t $SCRATCH/p -b Release -R ../../evil=/r|1|FATAL: The extra repository ../../evil=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
+    "-p $ABI -t $SCRATCH/p -b Release -R x,y=/r|1|FATAL: The extra repository x,y=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
+    "-p $ABI -t $SCRATCH/p -b Release -R --kind=/r|1|FATAL: The extra repository --kind=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
     "-p $ABI -r $R -o $STAND_IN_OPAM -b Release -n ../../escape|71|FATAL: The global opam switch name ../../escape must be a single directory name"
+check_missing "$SCRATCH/p" "no switch directory made"
+
+case_begin "a name with a line feed is refused whatever its lines"
+# option | setting
+while IFS='|' read -r option setting; do
+    harness_case="a name with a line feed: $option"
+    rm -f "$LOG"
+    run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" -p "$ABI" -t "$SCRATCH/p" -b Release "$option" \
+        "ok"$'\n'"$setting"
+    check_eq 1 "$r_status" "status"
+    check_contains "$r_err" "does not have the form" "message"
+    check_eq "" "$(calls | grep '^opam')" "no opam command"
+done <<'TABLE'
+-R|../../evil=/r
+-e|../X=1
+-f|../x=1
+TABLE
 check_missing "$SCRATCH/p" "no switch directory made"
 
 case_begin "the usage comes before the missing build type"

@@ -161,24 +161,51 @@ list_add ALL_VARIABLES "velq-abi=$PLATFORM"
 ALL_VARIABLES="$ALL_VARIABLES $VARIABLES"
 
 # settings_check KIND LIST: every NAME=VALUE (or NAME+=VALUE for the
-# environment) names something; the name also becomes part of a marker's
-# file name, so it is a plain identifier.
+# environment) names something; the name also becomes part of a file name
+# (a marker's, or an extra repository's in the opam root) and a word of
+# opam's command lines, so it is a plain identifier: a first character and
+# then characters of the kind's two sets, listed letter by letter so that
+# no locale widens them. An extra repository needs its address as well.
+SETTINGS_LETTERS=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ
+SETTINGS_DIGITS=0123456789
 settings_check() {
     settings_check_KIND=$1
     eval "set -- $2"
     for settings_check_SETTING in "$@"; do
         settings_check_NAME=${settings_check_SETTING%%=*}
-        if [ "$settings_check_KIND" = environment ]; then
-            settings_check_NAME=${settings_check_NAME%+}
-            settings_check_PATTERN='[A-Za-z_][A-Za-z0-9_]*'
-            settings_check_NAMES='letters, digits and _'
-        else
-            settings_check_PATTERN='[A-Za-z][A-Za-z0-9_-]*'
-            settings_check_NAMES='letters, digits, _ and -, beginning with a letter'
-        fi
-        if [ "$settings_check_NAME" = "$settings_check_SETTING" ] ||
-            ! printf '%s\n' "$settings_check_NAME" | grep -qx "$settings_check_PATTERN"; then
-            printf 'FATAL: The %s setting %s does not have the form NAME=VALUE with a name made of %s\n' "$settings_check_KIND" "$settings_check_SETTING" "$settings_check_NAMES" >&2
+        settings_check_VALUE=${settings_check_SETTING#*=}
+        settings_check_FORM=NAME=VALUE
+        case $settings_check_KIND in
+            environment)
+                settings_check_NAME=${settings_check_NAME%+}
+                settings_check_FIRST=${SETTINGS_LETTERS}_
+                settings_check_REST=$SETTINGS_LETTERS${SETTINGS_DIGITS}_
+                settings_check_NAMES='letters, digits and _'
+                settings_check_WHAT="environment setting"
+                ;;
+            variable)
+                settings_check_FIRST=$SETTINGS_LETTERS
+                settings_check_REST=$SETTINGS_LETTERS${SETTINGS_DIGITS}_-
+                settings_check_NAMES='letters, digits, _ and -, beginning with a letter'
+                settings_check_WHAT="variable setting"
+                ;;
+            *)
+                settings_check_FIRST=$SETTINGS_LETTERS$SETTINGS_DIGITS
+                settings_check_REST=$SETTINGS_LETTERS${SETTINGS_DIGITS}_.-
+                settings_check_NAMES='letters, digits, _, - and ., beginning with a letter or digit'
+                settings_check_WHAT="extra repository"
+                settings_check_FORM=NAME=EXTRAREPO
+                if [ -z "$settings_check_VALUE" ]; then
+                    settings_check_NAME=
+                fi
+                ;;
+        esac
+        settings_check_OK=ON
+        case $settings_check_NAME in
+            '' | [!$settings_check_FIRST]* | ?*[!$settings_check_REST]*) settings_check_OK=OFF ;;
+        esac
+        if [ "$settings_check_NAME" = "$settings_check_SETTING" ] || [ "$settings_check_OK" = OFF ]; then
+            printf 'FATAL: The %s %s does not have the form %s with a name made of %s\n' "$settings_check_WHAT" "$settings_check_SETTING" "$settings_check_FORM" "$settings_check_NAMES" >&2
             usage
             exit 1
         fi
@@ -186,16 +213,7 @@ settings_check() {
 }
 settings_check environment "$ENV_SETTINGS"
 settings_check variable "$ALL_VARIABLES"
-eval "set -- $EXTRA_REPOS"
-for EXTRA_REPO in "$@"; do
-    case "$EXTRA_REPO" in
-        =* | *=) ;;
-        *=*) continue ;;
-    esac
-    printf 'FATAL: The extra repository %s does not have the form NAME=EXTRAREPO\n' "$EXTRA_REPO" >&2
-    usage
-    exit 1
-done
+settings_check repository "$EXTRA_REPOS"
 export VELQ_OPAM_ROOT STATEDIR OPAMEXE_OR_HOME
 
 # --- tools -------------------------------------------------------------------------
