@@ -155,12 +155,12 @@ case_begin "the debug linker flags: set for a Windows debug build, removed other
 printf '%s\n' 'setenv: [' '  [FLEXLINKFLAGS += " -link /DEBUG:FULL"]' '  [PATH += "/opt/x"]' ']' \
     >>"$P/_opam/.opam-switch/switch-config"
 printf '%s\n' '[[FLEXLINKFLAGS += " -link /DEBUG:FULL"] [FLEXLINKFLAGS = "kept"]' \
-    ' [PATH += "/opt/x \"q\" ]"]]' >"$CONTROL/option-setenv.out"
+    ' [FLEXLINKFLAGS += "-someone-elses"] [PATH += "/opt/x \"q\" ]"]]' >"$CONTROL/option-setenv.out"
 switch_script "${run_twice[@]}"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [option] [--root] [$R] [--switch] [$P] [setenv]
 opam [option] [--root] [$R] [--switch] [$P] [setenv-=FLEXLINKFLAGS += \" -link /DEBUG:FULL\"]" \
-    "$(opam_calls | grep -F '[option]')" "only the += setting removed"
+    "$(opam_calls | grep -F '[option]')" "only the script's own debug setting removed"
 switch_script "${run_twice[@]}" -p windows_x86_64 -b Debug
 check_contains "$(opam_calls)" "[setenv+=FLEXLINKFLAGS += \" -link /DEBUG:FULL\"]" "set for a Windows debug build"
 rm -f "$CONTROL/option-setenv.out"

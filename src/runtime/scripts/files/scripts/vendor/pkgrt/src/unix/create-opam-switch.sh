@@ -521,10 +521,24 @@ setenv_entries() {
         }'
 }
 
-# setenv_remove NAME OP: removes the switch's settings of NAME with OP. A
-# switch whose configuration does not name NAME has none: opam is not asked.
+# setenv_quoted VALUE: setenv_quoted_RETVAL is VALUE as opam writes a
+# setting's value: a quoted string.
+setenv_quoted() {
+    setenv_quoted_RETVAL="\"$(escape_arg_as_ocaml_string "$1")\""
+}
+
+# setenv_remove NAME OP [VALUE]: removes the switch's settings of NAME with
+# OP (only the one of VALUE, when given). A switch whose configuration does
+# not hold NAME (or VALUE) has none: opam is not asked.
 setenv_remove() {
-    if ! grep -q -F -- "$1" "$SWITCH_UNIX/.opam-switch/switch-config" 2>/dev/null; then
+    setenv_remove_WANTED=
+    setenv_remove_SEEK=$1
+    if [ "$#" -ge 3 ]; then
+        setenv_quoted "$3"
+        setenv_remove_WANTED=$setenv_quoted_RETVAL
+        setenv_remove_SEEK=$3
+    fi
+    if ! grep -q -F -- "$setenv_remove_SEEK" "$SWITCH_UNIX/.opam-switch/switch-config" 2>/dev/null; then
         return 0
     fi
     setenv_remove_LISTING=$(opam_exec option setenv </dev/null)
@@ -535,49 +549,54 @@ setenv_remove() {
         fi
         setenv_remove_NAME=$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/ *(\+=|=\+|:=|=:|=).*/, ""); print }')
         setenv_remove_OP=$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/^[A-Za-z0-9_]+ */, ""); match($0, /^(\+=|=\+|:=|=:|=)/); print substr($0, 1, RLENGTH) }')
-        if [ "$setenv_remove_NAME" = "$1" ] && [ "$setenv_remove_OP" = "$2" ]; then
-            opam_exec option "setenv-=$setenv_remove_ENTRY" </dev/null
+        if [ "$setenv_remove_NAME" != "$1" ] || [ "$setenv_remove_OP" != "$2" ]; then
+            continue
         fi
+        if [ -n "$setenv_remove_WANTED" ] &&
+            [ "$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/^[^"]*/, ""); print }')" != "$setenv_remove_WANTED" ]; then
+            continue
+        fi
+        opam_exec option "setenv-=$setenv_remove_ENTRY" </dev/null
     done <<EOF
 $setenv_remove_ENTRIES
 EOF
 }
 
-# do_setenv_option SETTING: NAME=VALUE or NAME+=VALUE, unless done.
-do_setenv_option() {
-    do_setenv_option_NAME=${1%%=*}
-    do_setenv_option_VALUE=${1#*=}
-    do_setenv_option_OP='='
-    case "$do_setenv_option_NAME" in
+# setenv_parts SETTING: the name, operator, value and marker of a
+# NAME=VALUE or NAME+=VALUE setting (setenv_parts_NAME, _OP, _VALUE,
+# _MARKER).
+setenv_parts() {
+    setenv_parts_NAME=${1%%=*}
+    setenv_parts_VALUE=${1#*=}
+    setenv_parts_OP='='
+    case "$setenv_parts_NAME" in
         *+)
-            do_setenv_option_NAME=${do_setenv_option_NAME%+}
-            do_setenv_option_OP='+='
+            setenv_parts_NAME=${setenv_parts_NAME%+}
+            setenv_parts_OP='+='
             ;;
     esac
     cachekey_of "$1"
-    do_setenv_option_MARKER=$CACHE_UNIX/do_setenv_option-$do_setenv_option_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
-    if [ -e "$do_setenv_option_MARKER" ]; then
-        return 0
-    fi
-    setenv_remove "$do_setenv_option_NAME" "$do_setenv_option_OP"
-    opam_exec option "setenv+=$do_setenv_option_NAME $do_setenv_option_OP \"$(escape_arg_as_ocaml_string "$do_setenv_option_VALUE")\""
-    touch "$do_setenv_option_MARKER"
+    setenv_parts_MARKER=$CACHE_UNIX/do_setenv_option-$setenv_parts_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
 }
 
+# The settings of this run, in order: the debug linker flags of a Windows
+# debug build, the caller's, then the switch's PATH directories. The
+# settings of one name and operator form a group: a group with a setting
+# not yet done is made again as a whole (its old settings removed, then all
+# of this run's added), so that no setting's removal of what came before
+# takes a sibling of this run away.
+DEBUG_LINK_SETTING='FLEXLINKFLAGS+= -link /DEBUG:FULL'
+SETENV_SETTINGS=
+DEBUG_LINK=OFF
 case "$BUILDTYPE" in
     Debug*)
         if is_arg_windows_platform "$PLATFORM"; then
-            do_setenv_option 'FLEXLINKFLAGS+= -link /DEBUG:FULL'
-        else
-            setenv_remove FLEXLINKFLAGS '+='
+            DEBUG_LINK=ON
+            list_add SETENV_SETTINGS "$DEBUG_LINK_SETTING"
         fi
         ;;
-    *) setenv_remove FLEXLINKFLAGS '+=' ;;
 esac
-eval "set -- $ENV_SETTINGS"
-for ENV_SETTING in "$@"; do
-    do_setenv_option "$ENV_SETTING"
-done
+SETENV_SETTINGS="$SETENV_SETTINGS $ENV_SETTINGS"
 SWITCH_PATH_DIRS=$EXTRAPATH
 if [ "$BUILD_COMPILER" = OFF ]; then
     SWITCH_PATH_DIRS="$SWITCH_PATH_DIRS;$VELQ_OCAMLHOME_ABSBINDIR_BUILDHOST"
@@ -587,7 +606,57 @@ if ! is_unixy_windows_build_machine; then
     SWITCH_PATH_DIRS=$(printf '%s' "$SWITCH_PATH_DIRS" | tr ';' ':')
 fi
 if [ -n "$SWITCH_PATH_DIRS" ]; then
-    do_setenv_option "PATH+=$SWITCH_PATH_DIRS"
+    list_add SETENV_SETTINGS "PATH+=$SWITCH_PATH_DIRS"
+fi
+eval "set -- $SETENV_SETTINGS"
+
+# Without a debug build, the debug linker flags that this script set before
+# go, unless the caller asks for them.
+for SETENV_SETTING in "$@"; do
+    if [ "$SETENV_SETTING" = "$DEBUG_LINK_SETTING" ]; then
+        DEBUG_LINK=ON
+    fi
+done
+if [ "$DEBUG_LINK" = OFF ]; then
+    setenv_parts "$DEBUG_LINK_SETTING"
+    setenv_remove FLEXLINKFLAGS '+=' "$setenv_parts_VALUE"
+fi
+
+# The groups with a setting not yet done, each as " NAMEOP ".
+SETENV_GROUPS_TO_DO=' '
+for SETENV_SETTING in "$@"; do
+    setenv_parts "$SETENV_SETTING"
+    if [ ! -e "$setenv_parts_MARKER" ]; then
+        SETENV_GROUPS_TO_DO="$SETENV_GROUPS_TO_DO$setenv_parts_NAME$setenv_parts_OP "
+    fi
+done
+if [ "$SETENV_GROUPS_TO_DO" != ' ' ]; then
+    # The markers of such a group go first: a run that ends in the middle
+    # leaves the whole group to do again.
+    for SETENV_SETTING in "$@"; do
+        setenv_parts "$SETENV_SETTING"
+        case $SETENV_GROUPS_TO_DO in
+            *" $setenv_parts_NAME$setenv_parts_OP "*) rm -f "$setenv_parts_MARKER" ;;
+        esac
+    done
+    SETENV_GROUPS_CLEARED=' '
+    for SETENV_SETTING in "$@"; do
+        setenv_parts "$SETENV_SETTING"
+        case $SETENV_GROUPS_TO_DO in
+            *" $setenv_parts_NAME$setenv_parts_OP "*) ;;
+            *) continue ;;
+        esac
+        case $SETENV_GROUPS_CLEARED in
+            *" $setenv_parts_NAME$setenv_parts_OP "*) ;;
+            *)
+                setenv_remove "$setenv_parts_NAME" "$setenv_parts_OP"
+                SETENV_GROUPS_CLEARED="$SETENV_GROUPS_CLEARED$setenv_parts_NAME$setenv_parts_OP "
+                ;;
+        esac
+        setenv_quoted "$setenv_parts_VALUE"
+        opam_exec option "setenv+=$setenv_parts_NAME $setenv_parts_OP $setenv_quoted_RETVAL"
+        touch "$setenv_parts_MARKER"
+    done
 fi
 
 # --- variables -----------------------------------------------------------------
