@@ -198,6 +198,17 @@ check_eq 107 "$r_status" "status"
 check_contains "$r_err" "FATAL: There is no Opam switch at $SCRATCH/absent/_opam to update; it is created only without -x" "message"
 check_eq "" "$(opam_calls | grep -v -F '[repository]')" "no opam command for a switch"
 
+case_begin "a switch left without its state is made again"
+# What an interrupted creation leaves: the configuration, no state. Its
+# removal asks for no confirmation, even without -y.
+mkdir -p "$SCRATCH/partial/_opam/.opam-switch"
+printf 'opam-version: "2.0"\n' >"$SCRATCH/partial/_opam/.opam-switch/switch-config"
+switch_script -p "$ABI" -t "$SCRATCH/partial" -v "$OCAML_HOME"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(opam_calls)" "[switch] [--root] [$R] [--switch] [$SCRATCH/partial] [remove] [--yes] [$SCRATCH/partial]" "removed"
+check_contains "$(opam_calls)" "[create] [--jobs=" "created again"
+[ -e "$SCRATCH/partial/_opam/.opam-switch/switch-state" ] || harness_fail "no switch state after the run"
+
 case_begin "a project whose _opam is a file"
 mkdir -p "$SCRATCH/filed"
 printf 'mine\n' >"$SCRATCH/filed/_opam"

@@ -439,14 +439,17 @@ if [ "$NO_CREATE" = OFF ]; then
     CLEAR_OPAM_ENV=$WORK/clear-opam-env.sh
     printf '%s\n' 'OPAMROOT=' 'OPAMSWITCH=' 'OPAM_SWITCH_PREFIX=' 'export OPAMROOT OPAMSWITCH OPAM_SWITCH_PREFIX' >"$CLEAR_OPAM_ENV"
 
-    if ! is_minimal_opam_switch_present "$OPAMSWITCHFINALDIR_BUILDHOST"; then
-        # What a failed creation left behind goes first.
-        # shellcheck disable=SC2086 # an option or none
+    # opam writes the switch state last: a switch without one is what an
+    # interrupted or failed creation left behind, which goes first. It
+    # holds nothing installed, and its directory goes whatever opam says:
+    # opam is not asked to confirm, so that it also forgets the switch
+    # (which it would otherwise keep listing, and refuse to create again).
+    if [ ! -e "$SWITCH_UNIX/.opam-switch/switch-state" ]; then
         if [ -e "$SWITCH_UNIX" ] && [ ! -d "$SWITCH_UNIX" ]; then
             printf 'FATAL: The opam switch directory %s exists and is not a directory\n' "$OPAMSWITCHFINALDIR_BUILDHOST" >&2
             exit 107
         fi
-        if ! opam_exec --return-error-code switch remove $YES_OPTION "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
+        if ! opam_exec --return-error-code switch remove --yes "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
             rm -rf "$SWITCH_UNIX"
         fi
         if [ -n "$INVARIANT" ]; then
