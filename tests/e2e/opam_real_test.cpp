@@ -18,6 +18,7 @@
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/file_copy.hpp"
 #include "common/platform/files.hpp"
+#include "exec_args.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -148,16 +149,10 @@ class OpamRealInterrupted : public OpamReal, public ::testing::WithParamInterfac
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    std::vector<std::string> env_strings;
-    for (const auto& [name, value] : env_.entries()) env_strings.push_back(name + "=" + value);
-    std::vector<char*> child_argv, child_envp;
-    for (const auto& a : argv) child_argv.push_back(const_cast<char*>(a.c_str()));
-    child_argv.push_back(nullptr);
-    for (auto& e : env_strings) child_envp.push_back(e.data());
-    child_envp.push_back(nullptr);
+    const exec_args::Exec_args child(argv, env_);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, child_argv[0], &actions, &attributes, child_argv.data(),
-                                    child_envp.data());
+    const int spawned =
+        posix_spawn(&pid, child.argv()[0], &actions, &attributes, child.argv(), child.envp());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return std::nullopt;
