@@ -37,7 +37,9 @@ VELQDIR=
 TARGETDIR=
 GIT_COMMITID_TAG_OR_DIR=
 TARGETABIS=
-MSVS_PREFERENCE=
+# Not MSVS_PREFERENCE, which the clearing of the compiler environment below
+# empties.
+SETUP_MSVS_PREFERENCE=
 HOSTABI=
 HOSTABISCRIPT=
 OCAMLC_OPT_EXE=
@@ -62,7 +64,7 @@ while getopts ":d:v:u:t:a:b:c:e:k:l:m:n:rf:p:g:o:xzh" opt; do
             GIT_COMMITID_TAG_OR_DIR=$OPTARG ;;
         t) TARGETDIR=$OPTARG ;;
         a) TARGETABIS=$OPTARG ;;
-        b) MSVS_PREFERENCE=$OPTARG ;;
+        b) SETUP_MSVS_PREFERENCE=$OPTARG ;;
         c) OCAMLC_OPT_EXE=$OPTARG ;;
         e) HOSTABI=$OPTARG ;;
         k) HOSTABISCRIPT=$OPTARG ;;
@@ -156,8 +158,8 @@ if [ -z "$HOSTABI" ]; then
         HOSTABI=$BUILDHOST_ARCH
     fi
 fi
-if [ -z "$MSVS_PREFERENCE" ]; then
-    MSVS_PREFERENCE=$DEFAULT_MSVS_PREFERENCE
+if [ -z "$SETUP_MSVS_PREFERENCE" ]; then
+    SETUP_MSVS_PREFERENCE=$DEFAULT_MSVS_PREFERENCE
 fi
 if [ -n "$OCAMLC_OPT_EXE" ] && [ ! -e "$OCAMLC_OPT_EXE" ]; then
     OCAMLC_OPT_EXE=
@@ -388,7 +390,7 @@ done
 install_reproducible_system_packages vendor/velq-compiler/src/r-c-ocaml-0-system.sh
 
 # The four rerun scripts: run from the target directory, without arguments.
-set -- -d "$REPRO_RELDIR" -t . -v "$GIT_COMMITID_TAG_OR_DIR" -e "$HOSTABI" -b "$MSVS_PREFERENCE" \
+set -- -d "$REPRO_RELDIR" -t . -v "$GIT_COMMITID_TAG_OR_DIR" -e "$HOSTABI" -b "$SETUP_MSVS_PREFERENCE" \
     -f "$HOSTSRC_SUBDIR" -p "$HOST_SUBDIR" -g "$CROSS_SUBDIR"
 [ -z "$REPRO_HOSTABISCRIPT" ] || set -- "$@" -k "$REPRO_HOSTABISCRIPT"
 [ -z "$REPRO_TARGETABIS" ] || set -- "$@" -a "$REPRO_TARGETABIS"
@@ -401,7 +403,7 @@ set -- -d "$REPRO_RELDIR" -t . -v "$GIT_COMMITID_TAG_OR_DIR" -e "$HOSTABI" -b "$
 [ "$DROP_GIT" = OFF ] || set -- "$@" -z
 install_reproducible_script_with_args vendor/velq-compiler/src/r-c-ocaml-1-setup.sh "$@"
 
-set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" -p "$HOST_SUBDIR"
+set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$SETUP_MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" -p "$HOST_SUBDIR"
 [ -z "$REPRO_HOSTABISCRIPT" ] || set -- "$@" -k "$REPRO_HOSTABISCRIPT"
 [ -z "$REPRO_OCAMLC_OPT" ] || set -- "$@" -c "$REPRO_RELDIR/$REPRO_OCAMLC_OPT"
 [ -z "$FLEXLINKFLAGS" ] || set -- "$@" -l "$FLEXLINKFLAGS"
@@ -410,7 +412,7 @@ set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$MSVS_PREFERENCE
 [ -n "$TARGETABIS" ] || set -- "$@" -q ON
 install_reproducible_script_with_args vendor/velq-compiler/src/r-c-ocaml-2-build_host.sh "$@"
 
-set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" \
+set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$SETUP_MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" \
     -p "$HOST_SUBDIR" -g "$CROSS_SUBDIR"
 [ -z "$REPRO_TARGETABIS" ] || set -- "$@" -a "$REPRO_TARGETABIS"
 [ -z "$FLEXLINKFLAGS" ] || set -- "$@" -l "$FLEXLINKFLAGS"
