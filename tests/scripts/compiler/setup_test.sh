@@ -78,6 +78,21 @@ mkdir -p "$home/bin" "$home/lib/ocaml"
 for f in ocamlc ocamlnat.exe ocamlrun flexlink.exe users-own-tool; do : >"$home/bin/$f"; done
 : >"$home/lib/ocaml/stdlib.cma"
 
+# ---- A source that is no directory, commit id or tag name: git never sees
+# it (as an option, it would run a command of the caller's choosing)
+while IFS='|' read -r name source; do
+  case_begin "refused source: $name"
+  run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$SCRATCH/t-refused" -v "$source" -e linux_x86_64
+  check_eq 1 "$r_status" "status"
+  check_contains "$r_err" "FATAL: The OCaml source $source is neither a directory nor a git commit id or tag name" "message"
+  check_missing "$SCRATCH/PWNED" "what the source would have run"
+  check_missing "$SCRATCH/t-refused" "the target directory"
+done <<TABLE
+upload-pack option|--upload-pack=touch $SCRATCH/PWNED;git-upload-pack
+another option|-c
+no revision name|a..b
+TABLE
+
 case_begin "commit: first setup"
 run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$home" -v "$commit" -e linux_x86_64 \
   -k "$velqdir/vendor/velq-compiler/env/standard-compiler-env-to-ocaml-configure-env.sh" -z
