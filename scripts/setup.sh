@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build and the tests need, then the
-# test inputs from the npm registry (into a cache directory outside the
-# repository). Idempotent: what is installed already is skipped, and apt is
-# touched only when something is missing. Works as root on a fresh machine.
+# test inputs from the npm registry and one source package from Debian's
+# archive (into a cache directory outside the repository). Idempotent: what
+# is installed already is skipped, and apt is touched only when something is
+# missing. Works as root on a fresh machine.
 set -euo pipefail
 
 packages=(
@@ -93,3 +94,31 @@ for version in 4.14.1000 4.14.0 4.12.0; do
   fi
   rm -rf "$tmp"
 done
+
+# Debian's source package of OCaml 4.13.1 (bookworm), which no npm release
+# holds: the check of the 4.13 cross patch against its own release. Only
+# the upstream tarball is kept, fetched once. apt reads a deb-src list of
+# its own and keeps its indexes in a directory of its own, so the machine's
+# apt set-up is neither read nor changed; it checks the tarball against the
+# signed release. Skipped when apt or the archive cannot be had.
+debian_inputs="$inputs/debian"
+if ! compgen -G "$debian_inputs/ocaml_4.13.1.orig.tar.*" >/dev/null && command -v apt-get >/dev/null 2>&1; then
+  apt_dir=$(mktemp -d)
+  # Read by apt's unprivileged download user too.
+  chmod 755 "$apt_dir"
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/source"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+    >"$apt_dir/sources.list"
+  apt_options=(-o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o "Dir::Etc::sourceparts=$apt_dir/parts"
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+  echo "setup: fetching Debian's source package of OCaml 4.13.1 (bookworm)" >&2
+  if apt-get "${apt_options[@]}" -qq update >/dev/null 2>&1 &&
+    (cd "$apt_dir/source" && apt-get "${apt_options[@]}" -qq source --download-only ocaml >/dev/null 2>&1) &&
+    compgen -G "$apt_dir/source/ocaml_4.13.1.orig.tar.*" >/dev/null; then
+    mkdir -p "$debian_inputs"
+    mv "$apt_dir/source"/ocaml_4.13.1.orig.tar.* "$debian_inputs/"
+  else
+    echo "setup: could not fetch Debian's OCaml 4.13.1 source; its patch check will skip" >&2
+  fi
+  rm -rf "$apt_dir"
+fi

@@ -3,13 +3,22 @@
 // whose repository addresses name the local repositories that the set-up
 // test makes (tests/scripts/opam/make-opam-repositories.sh); Debian's OCaml
 // is the system compiler of the installation.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "common/base/path.hpp"
 #include "common/base/strings.hpp"
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/file_copy.hpp"
 #include "common/platform/files.hpp"
+#include "exec_args.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -114,5 +123,99 @@ TEST_F(OpamReal, LauncherFirstUseMakesTheRootAndThePlayground) {
   EXPECT_EQ(second.exit_code, 0) << second.err;
   EXPECT_EQ(second.err.find("Creating it now"), std::string::npos) << second.err;
 }
+
+// A first `velq init` interrupted with Ctrl-C (SIGINT to its process group)
+// while opam creates a switch leaves that switch half made: its
+// configuration without its state. The next run creates it again and
+// succeeds. The parameter is the switch's directory below the test's
+// directory. The interrupt comes while opam waits for a program it runs
+// during the creation (opam's own rewrite of the root's configuration,
+// moments earlier, is not safe to interrupt: it then loses the file).
+class OpamRealInterrupted : public OpamReal, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Starts argv in `cwd` in a process group of its own (as a shell starts a
+  // command), its output into `log`; once `marker` exists, interrupts the
+  // group and waits. The run's wait status, or nullopt when it ended or
+  // timed out before the marker appeared.
+  std::optional<int> interrupt_once_there(const Args& argv, const std::string& cwd,
+                                          const std::string& marker, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    const exec_args::Exec_args child(argv, env_);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, child.argv()[0], &actions, &attributes, child.argv(), child.envp());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return std::nullopt;
+
+    int status = 0;
+    bool there = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (platform::files::exists(marker).value_or(false)) {
+        there = true;
+        break;
+      }
+      if (::waitpid(pid, &status, WNOHANG) == pid) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(-pid, there ? SIGINT : SIGKILL);
+    ::waitpid(pid, &status, 0);
+    if (!there) return std::nullopt;
+    return status;
+  }
+};
+
+TEST_P(OpamRealInterrupted, TheNextVelqInitCreatesTheSwitchAgain) {
+  const std::string project = dir_ / "project";
+  const std::string switch_dir = dir_ / GetParam();
+  ASSERT_TRUE(platform::files::make_dirs(project));
+  // The installation's ocamlc, which opam asks for its version once it has
+  // written the new switch's configuration: once, it says so and waits to
+  // be interrupted.
+  const std::string slow = dir_ / "slow-once", asked = dir_ / "asked";
+  test_support::write_file(slow, "");
+  const std::string state = switch_dir + "/.opam-switch/switch-";
+  std::string ocamlc = "#!/bin/sh\n";
+  ocamlc +=
+      "if [ \"$1\" = -vnum ] && [ -e " + state + "config ] && [ ! -e " + state + "state ] &&\n";
+  ocamlc += "  rm " + slow + " 2>/dev/null; then\n";
+  ocamlc += "  : >" + asked + "\n";
+  ocamlc += "  sleep 600\n";
+  ocamlc += "fi\n";
+  ocamlc += "exec " + platform::find_executable("ocamlc").value_or("ocamlc") + " \"$@\"\n";
+  test_support::write_file(inst_ + "/bin/ocamlc", ocamlc, 0755);
+
+  auto status =
+      interrupt_once_there({VELQ_LOCAL_REPOS_VELQ, "init"}, project, asked, dir_ / "first.log");
+  ASSERT_TRUE(status) << "the run ended before opam began the switch: "
+                      << test_support::read_file(dir_ / "first.log");
+  EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << test_support::read_file(dir_ / "first.log");
+  // What the interrupted creation left: the switch's configuration, no state.
+  EXPECT_TRUE(platform::files::exists(switch_dir + "/.opam-switch/switch-config").value_or(false));
+  EXPECT_FALSE(platform::files::exists(switch_dir + "/.opam-switch/switch-state").value_or(true));
+
+  auto again = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+  expect_working_switch("playground");
+  expect_working_switch(project);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, OpamRealInterrupted,
+                         ::testing::Values("project/_opam", "opamroot/playground"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).starts_with("project") ? "Project"
+                                                                                 : "Playground";
+                         });
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "exec_args.hpp"
+
 namespace pty_session {
 namespace {
 
@@ -41,13 +43,7 @@ Result run(const std::vector<std::string>& argv, const base::EnvMap& env,
   if (::tcsetattr(slave, TCSANOW, &modes) != 0) fail("tcsetattr");
 
   // Everything the child needs, made before the fork.
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env.entries()) env_strings.push_back(name + "=" + value);
-  std::vector<char*> child_argv, child_envp;
-  for (const auto& a : argv) child_argv.push_back(const_cast<char*>(a.c_str()));
-  child_argv.push_back(nullptr);
-  for (auto& e : env_strings) child_envp.push_back(e.data());
-  child_envp.push_back(nullptr);
+  const exec_args::Exec_args child(argv, env);
 
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
@@ -60,7 +56,7 @@ Result run(const std::vector<std::string>& argv, const base::EnvMap& env,
     ::dup2(tty, 1);
     ::dup2(tty, 2);
     ::close(master);
-    ::execve(child_argv[0], child_argv.data(), child_envp.data());
+    ::execve(child.argv()[0], child.argv(), child.envp());
     ::_exit(127);
   }
   ::close(slave);

@@ -51,6 +51,37 @@ SAK_CFLAGS='-O2'
 SAK_LINK='cc -o \$1 \$2'
 "
 
+case_begin "Windows host: the Visual Studio directories leave no empty PATH entry"
+# A 4.13 tree for a Windows host whose msvs-detect reports its directories
+# as autodetect_compiler writes them (ending with ":"), and whose configure
+# records the PATH it was given. MSYS2's cygpath is a stand-in.
+fake_tree "$SCRATCH/windows" 'printf "%s" "$PATH" >"$VELQ_TEST_CONFIGURE_PATH"; exit 1'
+mkdir -p "$SCRATCH/windows/flexdll" "$SCRATCH/stand-ins"
+printf 'VERSION = 0.39\n' >"$SCRATCH/windows/flexdll/Makefile"
+cat >"$SCRATCH/windows/msvs-detect" <<'EOF'
+#!/bin/bash
+printf '%s\n' 'MSVS_NAME="Visual Studio 2019"' 'MSVS_PATH="/c/vs/bin/Hostx64/x64:/c/kits/bin:"' \
+  'MSVS_INC="C:\\vs\\include;"' 'MSVS_LIB="C:\\vs\\lib;"'
+EOF
+cp "$STAND_INS/cygpath" "$SCRATCH/stand-ins/cygpath"
+home=$SCRATCH/home-windows
+mkdir -p "$home"
+VELQ_TEST_CONFIGURE_PATH=$SCRATCH/configure-path PATH="$SCRATCH/stand-ins:$PATH" \
+  run_capture r "$TEST_SHELL" "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$SCRATCH/windows" windows_x86_64 "$home"
+check_contains "$r_out$r_err" "FATAL: ./configure failed" "configure ran"
+# what ran with it | its PATH
+while IFS='|' read -r what path; do
+  case $path in
+    /c/vs/bin/Hostx64/x64:/c/kits/bin | /c/vs/bin/Hostx64/x64:/c/kits/bin:*) ;;
+    *) harness_fail "$what: the Visual Studio directories do not come first in [$path]" ;;
+  esac
+  case ":$path:" in *::*) harness_fail "$what: an empty entry in [$path]" ;; esac
+done <<TABLE
+configure|$(cat "$SCRATCH/configure-path")
+make's launcher|$(PATH=/usr/bin:/bin "$home/src/ocaml/support/with-msvs.sh" sh -c 'printf "%s" "$PATH"')
+make's launcher with an empty PATH|$(PATH='' /bin/sh "$home/src/ocaml/support/with-msvs.sh" /bin/sh -c 'printf "%s" "$PATH"')
+TABLE
+
 case_begin "the work directory is removed"
 leftovers=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | wc -l)
 check_eq 0 "$leftovers" "entries left in TMPDIR"

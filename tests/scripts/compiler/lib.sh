@@ -5,11 +5,14 @@
 #   npm_source VER DIR    unpacks OCaml's npm source release VER into DIR,
 #                         or skips the driver when the set-up script has not
 #                         fetched it.
+#   debian_source VER DIR unpacks the upstream tarball of Debian's source
+#                         package of OCaml VER into DIR; status 1 when the
+#                         set-up script could not fetch it.
 #   make_origin SRC DIR   a git repository at DIR holding SRC as one commit
 #                         tagged "origin-commit"; prints the commit.
 
 # CTest passes VELQ_TEST_INPUTS_DIR, where scripts/setup.sh keeps the npm
-# packages (outside the repository).
+# packages and the Debian source package (outside the repository).
 : "${VELQ_TEST_INPUTS_DIR:?run the drivers through CTest}"
 
 make_velqdir() {
@@ -26,6 +29,16 @@ npm_source() {
   [ -f "$tgz" ] || skip "OCaml's npm source $ver is not in $VELQ_TEST_INPUTS_DIR/npm (run scripts/setup.sh)"
   mkdir -p "$dir"
   tar -xzf "$tgz" -C "$dir" --strip-components=1
+}
+
+debian_source() {
+  local tarball
+  for tarball in "$VELQ_TEST_INPUTS_DIR/debian/ocaml_$1.orig.tar."*; do
+    [ -f "$tarball" ] || return 1
+    mkdir -p "$2"
+    tar -xf "$tarball" -C "$2" --strip-components=1
+    return 0
+  done
 }
 
 make_origin() {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Every carried patch applies to OCaml's own source releases (npm package
-# `ocaml`: 4.12.0, 4.14.0 and 4.14.1000 = OCaml 4.14.1) as its own commit,
-# with the build's fixed author, subject, date and body: the host patches
-# through the real setup step, the cross patches and those of releases not
-# to be had here (4.13, 4.14.2, 5.00: written against the nearest release)
-# through the same application function.
+# `ocaml`: 4.12.0, 4.14.0 and 4.14.1000 = OCaml 4.14.1; Debian's source
+# package of 4.13.1) as its own commit, with the build's fixed author,
+# subject, date and body: the host patches through the real setup step, the
+# cross patches and those of releases not to be had here (4.14.2, 5.00:
+# applied to the nearest release) through the same application function.
+# Without Debian's 4.13.1 source the driver ends as skipped after the rest.
 # velq-test-shells: dash
 # velq-test-labels: compiler-build
 # velq-test-timeout: 1800
@@ -23,6 +24,13 @@ for ver in 4.12.0 4.14.0 4.14.1000; do
   make_origin "$SCRATCH/npm-$ver" "$SCRATCH/origin-$ver" >/dev/null
   origin[$ver]=$SCRATCH/origin-$ver
 done
+debian_4_13=yes
+if debian_source 4.13.1 "$SCRATCH/debian-4.13.1"; then
+  make_origin "$SCRATCH/debian-4.13.1" "$SCRATCH/origin-4.13.1" >/dev/null
+  origin[4.13.1]=$SCRATCH/origin-4.13.1
+else
+  debian_4_13=no
+fi
 
 # check_patch_commits DIR BASE PATCH...: the commits after BASE are the
 # patches in order, each with the fixed identity, date and body.
@@ -62,6 +70,7 @@ TABLE
 # here on the nearest release.
 while IFS='|' read -r ver patchlist; do
   case_begin "apply $ver: $patchlist"
+  [ -n "${origin[$ver]:-}" ] || continue
   dir=$SCRATCH/apply-$ver-$RANDOM
   git clone -q "${origin[$ver]}" "$dir"
   args=()
@@ -78,6 +87,7 @@ done <<'TABLE'
 4.14.0|ocaml-common-4_14-a01-alignfiletime.patch ocaml-common-4_14-a02-nattop.patch ocaml-common-4_14-a03-keepasm.patch ocaml-common-4_14-a04-xdg.patch ocaml-common-4_14-a05-msvccflags.patch ocaml-cross-4_14-a01.patch ocaml-common-4_14_0-a01-fmatest.patch ocaml-cross-4_14_0-a02-arm32.patch
 4.14.1000|ocaml-common-4_14-a01-alignfiletime.patch ocaml-common-4_14-a02-nattop.patch ocaml-common-4_14-a03-keepasm.patch ocaml-common-4_14-a04-xdg.patch ocaml-common-4_14-a05-msvccflags.patch ocaml-cross-4_14-a01.patch ocaml-cross-4_14_2-a02-arm32.patch
 4.14.1000|ocaml-cross-4_13-a01.patch
+4.13.1|ocaml-cross-4_13-a01.patch
 4.14.1000|ocaml-cross-5_00_a02-arm32.patch
 4.12.0|ocaml-cross-4_12unused-zzz-win32arm.patch
 TABLE
@@ -95,4 +105,7 @@ if [ "$base_one" = "$base_two" ]; then
   check_eq "$one" "$(git -C "$SCRATCH/home-again/src/ocaml" rev-parse HEAD)" "patched commit"
 fi
 
+if [ "$debian_4_13" = no ] && [ "$harness_failures" -eq 0 ]; then
+  skip "Debian's OCaml 4.13.1 source is not in $VELQ_TEST_INPUTS_DIR/debian (run scripts/setup.sh); the other patches applied"
+fi
 finish

@@ -78,6 +78,21 @@ mkdir -p "$home/bin" "$home/lib/ocaml"
 for f in ocamlc ocamlnat.exe ocamlrun flexlink.exe users-own-tool; do : >"$home/bin/$f"; done
 : >"$home/lib/ocaml/stdlib.cma"
 
+# ---- A source that is no directory, commit id or tag name: git never sees
+# it (as an option, it would run a command of the caller's choosing)
+while IFS='|' read -r name source; do
+  case_begin "refused source: $name"
+  run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$SCRATCH/t-refused" -v "$source" -e linux_x86_64
+  check_eq 1 "$r_status" "status"
+  check_contains "$r_err" "FATAL: The OCaml source $source is neither a directory nor a git commit id or tag name" "message"
+  check_missing "$SCRATCH/PWNED" "what the source would have run"
+  check_missing "$SCRATCH/t-refused" "the target directory"
+done <<TABLE
+upload-pack option|--upload-pack=touch $SCRATCH/PWNED;git-upload-pack
+another option|-c
+no revision name|a..b
+TABLE
+
 case_begin "commit: first setup"
 run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$home" -v "$commit" -e linux_x86_64 \
   -k "$velqdir/vendor/velq-compiler/env/standard-compiler-env-to-ocaml-configure-env.sh" -z
@@ -127,6 +142,28 @@ run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$SCRATCH/home-template" -
   -o "$SCRATCH/fake"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "$commit" "$(git -C "$SCRATCH/home-template/src/ocaml" rev-parse HEAD)" "checked-out commit"
+
+# ---- The rerun scripts hold what this run was given and computed
+# rerun_args FILE: the arguments a rerun script passes on, one a line.
+rerun_args() { sed 's|^exec "$(dirname "$0")"/[^ ]*|printf "%s\\n"|' "$1" | sh; }
+# name | setup options | option | its value in the rerun scripts | steps
+while IFS='|' read -r name options option value steps; do
+  case_begin "rerun scripts: $name"
+  eval "set -- $options"
+  rm -rf "$SCRATCH/home-rerun"
+  run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$SCRATCH/home-rerun" -v "$commit" -e linux_x86_64 "$@"
+  check_eq 0 "$r_status" "status ($r_err)"
+  for step in $steps; do
+    got=$(rerun_args "$SCRATCH/home-rerun/share/velq/repro/100co/vendor/velq-compiler/src/r-c-ocaml-$step-noargs.sh" |
+      awk -v o="$option" 'take { print; exit } $0 == o { take = 1 }')
+    check_eq "$value" "$got" "$option of $step"
+  done
+done <<'TABLE'
+Visual Studio preference given|-b 'VS17.8'|-b|VS17.8|1-setup 2-build_host 3-build_cross
+Visual Studio preference by default||-b|VS16.*;VS15.*;VS14.0|1-setup 2-build_host 3-build_cross
+flexlink flags|-l '-link -debug'|-l|-link -debug|1-setup 2-build_host 3-build_cross
+host configure arguments|-m '--disable-debugger'|-m|--disable-debugger|1-setup 2-build_host
+TABLE
 
 case_begin "commit: the rerun script from the target"
 # Set up as install-ocaml-compiler.sh does it: from VELQDIR, the adapter

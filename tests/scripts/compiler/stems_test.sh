@@ -57,18 +57,27 @@ done <<'TABLE'
 4.14.1.2|3
 TABLE
 
-# flexdll: the arm64 patch for cross builds of 0.39 and 0.42 only.
-while IFS='|' read -r version kind expected; do
-  case_begin "flexdll $version $kind"
+# flexdll: patches chosen by the stems "0" and "0_39" or "0_42", from a
+# directory of named patches; the build carries none of its own.
+flexdll_fixture=$VELQ_SOURCE_DIR/tests/fixtures/scripts/flexdll-patches
+while IFS='|' read -r version kind dir expected; do
+  case_begin "flexdll $version $kind ($dir)"
+  case $dir in
+    fixture) dir=$flexdll_fixture ;;
+    carried) dir=$patches ;;
+  esac
   got=$(in_shell '. "$1"; flexdll_version_stems "$2"
     list_patches "$3" flexdll "$4" "$FLEXDLL_STEM_1" "$FLEXDLL_STEM_2"' \
-    "$functions" "$version" "$patches" "$kind" | sed 's|.*/||')
-  check_eq "$expected" "$got" "patches"
+    "$functions" "$version" "$dir" "$kind" | sed 's|.*/||')
+  check_eq "$(printf '%b' "$expected")" "$got" "patches"
 done <<'TABLE'
-0.39|cross|flexdll-cross-0_39-a01-arm64.patch
-0.42|cross|flexdll-cross-0_42-a01-arm64.patch
-0.39|host|
-0.43|cross|
+0.39|cross|fixture|flexdll-common-0-a01-every.patch\nflexdll-cross-0_39-a01-cross39.patch
+0.39.1|host|fixture|flexdll-common-0-a01-every.patch\nflexdll-host-0_39-a01-host39.patch
+0.42|cross|fixture|flexdll-common-0-a01-every.patch\nflexdll-cross-0_42-a01-cross42.patch
+0.43|cross|fixture|flexdll-common-0-a01-every.patch
+0.39|cross|carried|
+0.42|cross|carried|
+0.39|host|carried|
 TABLE
 
 finish

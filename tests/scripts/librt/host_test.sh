@@ -132,9 +132,10 @@ NOTFOUND nyn
 ROWS
 
 case_begin cpus
-# NUMCPUS, NUMBER_OF_PROCESSORS (- for unset), expected NUMCPUS.
+# NUMCPUS, NUMBER_OF_PROCESSORS (- for unset), expected NUMCPUS, and whether
+# a warning tells that NUMCPUS was not taken.
 online=$(getconf _NPROCESSORS_ONLN)
-while read -r numcpus nop expected; do
+while IFS='|' read -r numcpus nop expected warned; do
   env_args=()
   if [ "$numcpus" != - ]; then env_args+=("NUMCPUS=$numcpus"); fi
   if [ "$nop" != - ]; then env_args+=("NUMBER_OF_PROCESSORS=$nop"); fi
@@ -142,18 +143,31 @@ while read -r numcpus nop expected; do
   run_capture r env -u NUMCPUS -u NUMBER_OF_PROCESSORS "${env_args[@]}" "$TEST_SHELL" -c \
     'set -euf; . "$LIB"; autodetect_cpus; sh -c "printf %s \"\$NUMCPUS\""'
   check_eq "0 $expected" "$r_status $r_out" "NUMCPUS=$numcpus NUMBER_OF_PROCESSORS=$nop"
+  if [ "$warned" = yes ]; then
+    check_eq "WARNING: NUMCPUS='$numcpus' is not a whole number of at most 9 digits; using the $expected CPUs detected instead" \
+      "$r_err" "the warning for NUMCPUS=$numcpus"
+  else
+    check_eq "" "$r_err" "no warning for NUMCPUS=$numcpus"
+  fi
 done <<'ROWS'
-4 - 4
-4 6 4
-08 - 8
-0 6 6
-- 3 3
-- 012 12
-- - online
-abc - online
-- x online
--2 - 1
-0 0 1
+4|-|4|no
+4|6|4|no
+08|-|8|no
+0|6|6|no
+-|3|3|no
+-|012|12|no
+-|-|online|no
+abc|-|online|yes
+ 4|-|online|yes
+4 |6|6|yes
+99999999999999999999|-|online|yes
+99999999999999999999|5|5|yes
+-99999999999|-|online|yes
+000000000123|-|123|no
+-|99999999999999999999|online|no
+-|x|online|no
+-2|-|1|no
+0|0|1|no
 ROWS
 
 case_begin numcpus-without-getconf

@@ -43,7 +43,28 @@ check_refusals "$CREATE_OPAM_SWITCH" \
     "-p $ABI -t $SCRATCH/p -b Release -f a/b=1|1|FATAL: The variable setting a/b=1 does not have the form NAME=VALUE with a name made of letters, digits, _ and -, beginning with a letter" \
     "-p $ABI -t $SCRATCH/p -b Release -f =1|1|FATAL: The variable setting =1 does not have the form NAME=VALUE with a name made of letters, digits, _ and -, beginning with a letter" \
     "-p $ABI -t $SCRATCH/p -b Release -R nameonly|1|FATAL: The extra repository nameonly does not have the form NAME=EXTRAREPO" \
+    "-p $ABI -t $SCRATCH/p -b Release -R name=|1|FATAL: The extra repository name= does not have the form NAME=EXTRAREPO" \
+    "-p $ABI -t $SCRATCH/p -b Release -R ../../evil=/r|1|FATAL: The extra repository ../../evil=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
+    "-p $ABI -t $SCRATCH/p -b Release -R x,y=/r|1|FATAL: The extra repository x,y=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
+    "-p $ABI -t $SCRATCH/p -b Release -R --kind=/r|1|FATAL: The extra repository --kind=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
     "-p $ABI -r $R -o $STAND_IN_OPAM -b Release -n ../../escape|71|FATAL: The global opam switch name ../../escape must be a single directory name"
+check_missing "$SCRATCH/p" "no switch directory made"
+
+case_begin "a name with a line feed is refused whatever its lines"
+# option | setting
+while IFS='|' read -r option setting; do
+    harness_case="a name with a line feed: $option"
+    rm -f "$LOG"
+    run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" -p "$ABI" -t "$SCRATCH/p" -b Release "$option" \
+        "ok"$'\n'"$setting"
+    check_eq 1 "$r_status" "status"
+    check_contains "$r_err" "does not have the form" "message"
+    check_eq "" "$(calls | grep '^opam')" "no opam command"
+done <<'TABLE'
+-R|../../evil=/r
+-e|../X=1
+-f|../x=1
+TABLE
 check_missing "$SCRATCH/p" "no switch directory made"
 
 case_begin "the usage comes before the missing build type"
@@ -122,16 +143,24 @@ check_eq "opam [repository] [--root] [$R] [--switch] [$P] [list] [--short]
 opam [switch] [--root] [$R] [--switch] [$P] [set-invariant] [--quiet] [--packages=ocaml-system.$OCAML_VERSION,conf-withvelq]" \
     "$(opam_calls)" "the second run only checks"
 
+case_begin "values keep their line feeds"
+for value in $'a\n' $'\n' $'two\nlines\n\n' $'it\'s\n'; do
+    harness_case="values keep their line feeds: [$value]"
+    switch_script "${run_twice[@]}" -f "note=$value"
+    check_eq 0 "$r_status" "status ($r_err)"
+    check_contains "$(calls)" "[--switch] [$P] [note=$value]" "the variable as given"
+done
+
 case_begin "the debug linker flags: set for a Windows debug build, removed otherwise"
 printf '%s\n' 'setenv: [' '  [FLEXLINKFLAGS += " -link /DEBUG:FULL"]' '  [PATH += "/opt/x"]' ']' \
     >>"$P/_opam/.opam-switch/switch-config"
 printf '%s\n' '[[FLEXLINKFLAGS += " -link /DEBUG:FULL"] [FLEXLINKFLAGS = "kept"]' \
-    ' [PATH += "/opt/x \"q\" ]"]]' >"$CONTROL/option-setenv.out"
+    ' [FLEXLINKFLAGS += "-someone-elses"] [PATH += "/opt/x \"q\" ]"]]' >"$CONTROL/option-setenv.out"
 switch_script "${run_twice[@]}"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [option] [--root] [$R] [--switch] [$P] [setenv]
 opam [option] [--root] [$R] [--switch] [$P] [setenv-=FLEXLINKFLAGS += \" -link /DEBUG:FULL\"]" \
-    "$(opam_calls | grep -F '[option]')" "only the += setting removed"
+    "$(opam_calls | grep -F '[option]')" "only the script's own debug setting removed"
 switch_script "${run_twice[@]}" -p windows_x86_64 -b Debug
 check_contains "$(opam_calls)" "[setenv+=FLEXLINKFLAGS += \" -link /DEBUG:FULL\"]" "set for a Windows debug build"
 rm -f "$CONTROL/option-setenv.out"
@@ -168,6 +197,17 @@ switch_script -p "$ABI" -t "$SCRATCH/absent" -v "$OCAML_HOME" -x
 check_eq 107 "$r_status" "status"
 check_contains "$r_err" "FATAL: There is no Opam switch at $SCRATCH/absent/_opam to update; it is created only without -x" "message"
 check_eq "" "$(opam_calls | grep -v -F '[repository]')" "no opam command for a switch"
+
+case_begin "a switch left without its state is made again"
+# What an interrupted creation leaves: the configuration, no state. Its
+# removal asks for no confirmation, even without -y.
+mkdir -p "$SCRATCH/partial/_opam/.opam-switch"
+printf 'opam-version: "2.0"\n' >"$SCRATCH/partial/_opam/.opam-switch/switch-config"
+switch_script -p "$ABI" -t "$SCRATCH/partial" -v "$OCAML_HOME"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(opam_calls)" "[switch] [--root] [$R] [--switch] [$SCRATCH/partial] [remove] [--yes] [$SCRATCH/partial]" "removed"
+check_contains "$(opam_calls)" "[create] [--jobs=" "created again"
+[ -e "$SCRATCH/partial/_opam/.opam-switch/switch-state" ] || harness_fail "no switch state after the run"
 
 case_begin "a project whose _opam is a file"
 mkdir -p "$SCRATCH/filed"

@@ -108,6 +108,26 @@ check_eq 3 "$r_status" "status of a failing hook"
 check_contains "$r_out" "FATAL: Command failed with exit code 3" "the failure"
 check_eq 1 "$(ls "$P/_opam/.velq/opam-cache" | grep -c '^do_hook-')" "only the first hook's marker"
 
+case_begin "the caller's PATH setting beside the switch's own"
+Q=$SCRATCH/project-path
+mkdir -p "$Q"
+path_args=(-p "$ABI" -t "$Q" -o "$REAL_OPAM" -r "$R" -m conf-withvelq -v "$OCAML_HOME" -y -e "PATH+=/user/extra")
+# extra directory | the switch's own PATH setting | the one it replaces
+while IFS='|' read -r extra own replaced; do
+    harness_case="the caller's PATH setting beside the switch's own: -c $extra"
+    run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${path_args[@]}" -c "$extra"
+    check_eq 0 "$r_status" "status ($r_err)"
+    setenv=$(real_opam option setenv --switch "$Q")
+    check_contains "$setenv" 'PATH += "/user/extra"' "the caller's setting"
+    check_contains "$setenv" "PATH += \"$own\"" "the switch's own"
+    if [ -n "$replaced" ]; then
+        case $setenv in *"\"$replaced\""*) harness_fail "the switch's earlier setting stayed: $setenv" ;; esac
+    fi
+done <<TABLE
+/opt/one/bin|/opt/one/bin:$OCAML_HOME/bin|
+/opt/two/bin|/opt/two/bin:$OCAML_HOME/bin|/opt/one/bin:$OCAML_HOME/bin
+TABLE
+
 case_begin "a new root version"
 V2=$SCRATCH/velq-2.1.2
 make_velqdir "$V2" 2.1.2

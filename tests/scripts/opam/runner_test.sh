@@ -48,6 +48,7 @@ cases=(
     "-t $PROJ|exec -- ocaml -version|[exec] [--root] [$ROOT] [--switch] [$PROJ] [--] [$WV] [ocaml] [-version]|no"
     "-t $PROJ|exec ocaml|[exec] [--root] [$ROOT] [--switch] [$PROJ] [$WV] [ocaml]|no"
     "-a -t $PROJ|exec -- ocaml|[exec] [--root] [$ROOT] [--switch] [$PROJ] [--] [ocaml]|yes"
+    "-s|exec -- ocaml|[exec] [--root] [$ROOT] [--] [ocaml]|yes"
     "|exec -- ocaml|[exec] [--root] [$ROOT] [--] [ocaml]|no"
 )
 for c in "${cases[@]}"; do

@@ -37,7 +37,9 @@ VELQDIR=
 TARGETDIR=
 GIT_COMMITID_TAG_OR_DIR=
 TARGETABIS=
-MSVS_PREFERENCE=
+# Not MSVS_PREFERENCE, which the clearing of the compiler environment below
+# empties.
+SETUP_MSVS_PREFERENCE=
 HOSTABI=
 HOSTABISCRIPT=
 OCAMLC_OPT_EXE=
@@ -62,7 +64,7 @@ while getopts ":d:v:u:t:a:b:c:e:k:l:m:n:rf:p:g:o:xzh" opt; do
             GIT_COMMITID_TAG_OR_DIR=$OPTARG ;;
         t) TARGETDIR=$OPTARG ;;
         a) TARGETABIS=$OPTARG ;;
-        b) MSVS_PREFERENCE=$OPTARG ;;
+        b) SETUP_MSVS_PREFERENCE=$OPTARG ;;
         c) OCAMLC_OPT_EXE=$OPTARG ;;
         e) HOSTABI=$OPTARG ;;
         k) HOSTABISCRIPT=$OPTARG ;;
@@ -90,6 +92,18 @@ fi
 if [ ! -e "$VELQDIR/.velqroot" ]; then
     printf 'Expected a VELQDIR at %s but no .velqroot found\n' "$VELQDIR" >&2
     exit 1
+fi
+# A source that is no directory goes to git as a revision: a commit id or a
+# tag name, never something git would read as one of its options.
+if [ ! -d "$GIT_COMMITID_TAG_OR_DIR" ]; then
+    case $GIT_COMMITID_TAG_OR_DIR in
+        -*) SOURCE_REFUSED=ON ;;
+        *) SOURCE_REFUSED=OFF ;;
+    esac
+    if [ "$SOURCE_REFUSED" = ON ] || ! git check-ref-format "refs/tags/$GIT_COMMITID_TAG_OR_DIR"; then
+        printf 'FATAL: The OCaml source %s is neither a directory nor a git commit id or tag name\n' "$GIT_COMMITID_TAG_OR_DIR" >&2
+        exit 1
+    fi
 fi
 if [ "$RUNTIMEONLY" = ON ] && [ -n "$TARGETABIS" ]; then
     printf -- '-r and -a TARGETABIS cannot be used at the same time\n' >&2
@@ -156,8 +170,8 @@ if [ -z "$HOSTABI" ]; then
         HOSTABI=$BUILDHOST_ARCH
     fi
 fi
-if [ -z "$MSVS_PREFERENCE" ]; then
-    MSVS_PREFERENCE=$DEFAULT_MSVS_PREFERENCE
+if [ -z "$SETUP_MSVS_PREFERENCE" ]; then
+    SETUP_MSVS_PREFERENCE=$DEFAULT_MSVS_PREFERENCE
 fi
 if [ -n "$OCAMLC_OPT_EXE" ] && [ ! -e "$OCAMLC_OPT_EXE" ]; then
     OCAMLC_OPT_EXE=
@@ -172,7 +186,9 @@ remove_previous_installation "$TARGETDIR/$HOST_SUBDIR"
 # ------------------------------------------------------------------------
 # Sources.
 
-# get_source_from_commit SRCDIR COMMIT
+# get_source_from_commit SRCDIR COMMIT: the commit (checked at the start)
+# follows --end-of-options on git's command lines, or comes before "--" for
+# checkout and reset, which take --end-of-options for a path.
 get_source_from_commit() {
     get_source_from_commit_DIR=$1
     get_source_from_commit_COMMIT=$2
@@ -184,7 +200,7 @@ get_source_from_commit() {
         rm -rf "$get_source_from_commit_DIR/.git"
         log_trace git -C "$get_source_from_commit_DIR" init -q -b master
         log_trace git -C "$get_source_from_commit_DIR" remote add origin "$VELQ_OCAML_GIT_URL"
-        log_trace git -C "$get_source_from_commit_DIR" fetch --depth 1 origin "$get_source_from_commit_COMMIT"
+        log_trace git -C "$get_source_from_commit_DIR" fetch --depth 1 --end-of-options origin "$get_source_from_commit_COMMIT"
         log_trace git -C "$get_source_from_commit_DIR" reset --hard FETCH_HEAD
     else
         if [ -n "$(git -C "$get_source_from_commit_DIR" status --porcelain --untracked-files=no)" ]; then
@@ -196,15 +212,15 @@ get_source_from_commit() {
         fi
         get_source_from_commit_HEAD=$(git -C "$get_source_from_commit_DIR" rev-parse HEAD)
         if [ "$get_source_from_commit_HEAD" != "$get_source_from_commit_COMMIT" ]; then
-            git -C "$get_source_from_commit_DIR" tag -d "$get_source_from_commit_COMMIT" >/dev/null 2>&1 || true
+            git -C "$get_source_from_commit_DIR" tag -d --end-of-options "$get_source_from_commit_COMMIT" >/dev/null 2>&1 || true
             log_trace git -C "$get_source_from_commit_DIR" fetch --tags origin
-            if ! git -C "$get_source_from_commit_DIR" cat-file -e "$get_source_from_commit_COMMIT^{commit}" 2>/dev/null; then
-                log_trace git -C "$get_source_from_commit_DIR" fetch --depth 1 origin "$get_source_from_commit_COMMIT"
+            if ! git -C "$get_source_from_commit_DIR" cat-file -e --end-of-options "$get_source_from_commit_COMMIT^{commit}" 2>/dev/null; then
+                log_trace git -C "$get_source_from_commit_DIR" fetch --depth 1 --end-of-options origin "$get_source_from_commit_COMMIT"
                 get_source_from_commit_COMMIT=FETCH_HEAD
             fi
-            log_trace git -C "$get_source_from_commit_DIR" -c advice.detachedHead=false checkout -q "$get_source_from_commit_COMMIT"
+            log_trace git -C "$get_source_from_commit_DIR" -c advice.detachedHead=false checkout -q "$get_source_from_commit_COMMIT" --
         fi
-        log_trace git -C "$get_source_from_commit_DIR" reset --hard "$get_source_from_commit_COMMIT"
+        log_trace git -C "$get_source_from_commit_DIR" reset --hard "$get_source_from_commit_COMMIT" --
     fi
     log_trace git -C "$get_source_from_commit_DIR" submodule update --init --recursive
     chmod -R u+w "$get_source_from_commit_DIR"
@@ -388,7 +404,7 @@ done
 install_reproducible_system_packages vendor/velq-compiler/src/r-c-ocaml-0-system.sh
 
 # The four rerun scripts: run from the target directory, without arguments.
-set -- -d "$REPRO_RELDIR" -t . -v "$GIT_COMMITID_TAG_OR_DIR" -e "$HOSTABI" -b "$MSVS_PREFERENCE" \
+set -- -d "$REPRO_RELDIR" -t . -v "$GIT_COMMITID_TAG_OR_DIR" -e "$HOSTABI" -b "$SETUP_MSVS_PREFERENCE" \
     -f "$HOSTSRC_SUBDIR" -p "$HOST_SUBDIR" -g "$CROSS_SUBDIR"
 [ -z "$REPRO_HOSTABISCRIPT" ] || set -- "$@" -k "$REPRO_HOSTABISCRIPT"
 [ -z "$REPRO_TARGETABIS" ] || set -- "$@" -a "$REPRO_TARGETABIS"
@@ -401,7 +417,7 @@ set -- -d "$REPRO_RELDIR" -t . -v "$GIT_COMMITID_TAG_OR_DIR" -e "$HOSTABI" -b "$
 [ "$DROP_GIT" = OFF ] || set -- "$@" -z
 install_reproducible_script_with_args vendor/velq-compiler/src/r-c-ocaml-1-setup.sh "$@"
 
-set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" -p "$HOST_SUBDIR"
+set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$SETUP_MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" -p "$HOST_SUBDIR"
 [ -z "$REPRO_HOSTABISCRIPT" ] || set -- "$@" -k "$REPRO_HOSTABISCRIPT"
 [ -z "$REPRO_OCAMLC_OPT" ] || set -- "$@" -c "$REPRO_RELDIR/$REPRO_OCAMLC_OPT"
 [ -z "$FLEXLINKFLAGS" ] || set -- "$@" -l "$FLEXLINKFLAGS"
@@ -410,7 +426,7 @@ set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$MSVS_PREFERENCE
 [ -n "$TARGETABIS" ] || set -- "$@" -q ON
 install_reproducible_script_with_args vendor/velq-compiler/src/r-c-ocaml-2-build_host.sh "$@"
 
-set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" \
+set -- -d "$REPRO_RELDIR" -t . -s "$OCAMLVER" -e "$HOSTABI" -b "$SETUP_MSVS_PREFERENCE" -f "$HOSTSRC_SUBDIR" \
     -p "$HOST_SUBDIR" -g "$CROSS_SUBDIR"
 [ -z "$REPRO_TARGETABIS" ] || set -- "$@" -a "$REPRO_TARGETABIS"
 [ -z "$FLEXLINKFLAGS" ] || set -- "$@" -l "$FLEXLINKFLAGS"

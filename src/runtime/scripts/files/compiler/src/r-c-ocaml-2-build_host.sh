@@ -148,6 +148,10 @@ if is_arg_windows_platform "$HOSTABI"; then
         *) _msvs_arch=x64; _build_triplet=x86_64-pc-cygwin ;;
     esac
     eval "$(bash ./msvs-detect --arch="$_msvs_arch" "$MSVS_PREFERENCE" || true)"
+    # msvs-detect ends its directories with ":", ready to be put in front
+    path_list_join "$MSVS_PATH"
+    # shellcheck disable=SC2154 # set by r-c-ocaml-functions.sh
+    MSVS_PATH=$path_list_join_RETVAL
     if [ -z "$MSVS_NAME" ]; then
         printf 'No appropriate Visual Studio C compiler was found for %s -- unable to build OCaml. msvs-detect:\n' "$HOSTABI" >&2
         cat ./msvs-detect >&2
@@ -166,7 +170,7 @@ if is_arg_windows_platform "$HOSTABI"; then
     # shellcheck disable=SC2016 # the launcher expands these itself
     {
         printf '#!/bin/sh\nset -euf\n'
-        printf 'PATH=%s:"$PATH"\n' "$(escape_args_for_shell "$MSVS_PATH")"
+        printf 'PATH=%s${PATH:+:"$PATH"}\n' "$(escape_args_for_shell "$MSVS_PATH")"
         printf 'LIB=%s"${LIB:-}"\n' "$(escape_args_for_shell "$MSVS_LIB")"
         printf 'INCLUDE=%s"${INCLUDE:-}"\n' "$(escape_args_for_shell "$MSVS_INC")"
         printf 'export PATH LIB INCLUDE\n'
@@ -174,8 +178,9 @@ if is_arg_windows_platform "$HOSTABI"; then
     } >"$MAKE_LAUNCHER"
     chmod +x "$MAKE_LAUNCHER"
     autodetect_system_path
+    path_list_join "$MSVS_PATH" "$VELQ_SYSTEM_PATH"
     (
-        PATH="$MSVS_PATH:$VELQ_SYSTEM_PATH"
+        PATH=$path_list_join_RETVAL
         LIB="$MSVS_LIB${LIB:-}"
         INCLUDE="$MSVS_INC${INCLUDE:-}"
         MSYS2_ARG_CONV_EXCL='*'

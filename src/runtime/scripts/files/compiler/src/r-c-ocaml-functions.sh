@@ -224,6 +224,26 @@ run_make() {
 # ------------------------------------------------------------------------
 # Paths.
 
+# path_list_join LIST...: path_list_join_RETVAL is the non-empty entries of
+# the ":"-separated lists, in order, joined by ":". An empty entry would
+# put the current directory on the command search path.
+path_list_join() {
+    path_list_join_RETVAL=
+    for path_list_join_LIST in "$@"; do
+        while [ -n "$path_list_join_LIST" ]; do
+            path_list_join_ENTRY=${path_list_join_LIST%%:*}
+            if [ "$path_list_join_ENTRY" = "$path_list_join_LIST" ]; then
+                path_list_join_LIST=
+            else
+                path_list_join_LIST=${path_list_join_LIST#*:}
+            fi
+            if [ -n "$path_list_join_ENTRY" ]; then
+                path_list_join_RETVAL=${path_list_join_RETVAL:+$path_list_join_RETVAL:}$path_list_join_ENTRY
+            fi
+        done
+    done
+}
+
 # resolve_subdir NAME VALUE TARGETDIR: prints VALUE as a path relative to
 # TARGETDIR; an absolute VALUE must lie below it.
 resolve_subdir() {

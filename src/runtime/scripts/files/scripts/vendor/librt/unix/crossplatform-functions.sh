@@ -309,7 +309,8 @@ disambiguate_filesystem_paths() {
 
 # crossplat_decimal TEXT: crossplat_decimal_RETVAL is TEXT as a decimal
 # integer (an optional "-" and digits; leading zeros are not octal). Status 1
-# when TEXT is no such number.
+# when TEXT is no such number, or has more than 9 digits: every shell's
+# arithmetic and every program handed it (make's -j, a C int) reads those.
 crossplat_decimal() {
     crossplat_decimal_SIGN=
     crossplat_decimal_DIGITS=$1
@@ -328,12 +329,23 @@ crossplat_decimal() {
             *) break ;;
         esac
     done
+    if [ "${#crossplat_decimal_DIGITS}" -gt 9 ]; then
+        return 1
+    fi
     crossplat_decimal_RETVAL=$crossplat_decimal_SIGN$crossplat_decimal_DIGITS
 }
 
+# autodetect_cpus: NUMCPUS as given, or the count detected when it is unset,
+# empty or 0; a value that is no number or out of range gets a warning and
+# the count detected.
 autodetect_cpus() {
     autodetect_cpus_VALUE=0
-    if crossplat_decimal "${NUMCPUS:-}"; then autodetect_cpus_VALUE=$crossplat_decimal_RETVAL; fi
+    autodetect_cpus_REFUSED=OFF
+    if crossplat_decimal "${NUMCPUS:-}"; then
+        autodetect_cpus_VALUE=$crossplat_decimal_RETVAL
+    elif [ -n "${NUMCPUS:-}" ]; then
+        autodetect_cpus_REFUSED=ON
+    fi
     if [ "$autodetect_cpus_VALUE" -eq 0 ]; then
         if crossplat_decimal "${NUMBER_OF_PROCESSORS:-}"; then
             autodetect_cpus_VALUE=$crossplat_decimal_RETVAL
@@ -346,6 +358,9 @@ autodetect_cpus() {
         fi
     fi
     if [ "$autodetect_cpus_VALUE" -lt 1 ]; then autodetect_cpus_VALUE=1; fi
+    if [ "$autodetect_cpus_REFUSED" = ON ]; then
+        printf "WARNING: NUMCPUS='%s' is not a whole number of at most 9 digits; using the %s CPUs detected instead\n" "$NUMCPUS" "$autodetect_cpus_VALUE" >&2
+    fi
     NUMCPUS=$autodetect_cpus_VALUE
     export NUMCPUS
 }

@@ -45,14 +45,25 @@ usage() {
 }
 
 # list_add LIST VALUE: appends VALUE, quoted for the shell, to the variable
-# named LIST; `eval "set -- $LIST"` gives the values back exactly.
+# named LIST; `eval "set -- $LIST"` gives the values back exactly. Quoted
+# by the shell itself, without a command substitution, which would drop
+# the value's trailing line feeds.
 list_add() {
-    # shellcheck disable=SC2034 # read by the eval below
-    if [ -n "$2" ]; then
-        list_add_QUOTED=$(printf '%s' "$2" | sed "s/'/'\\\\''/g; 1s/^/'/; \$s/\$/'/")
-    else
-        list_add_QUOTED="''"
-    fi
+    list_add_REST=$2
+    list_add_QUOTED=\'
+    while :; do
+        case $list_add_REST in
+            *\'*)
+                list_add_HEAD=${list_add_REST%%\'*}
+                list_add_REST=${list_add_REST#*\'}
+                list_add_QUOTED=$list_add_QUOTED$list_add_HEAD\'\\\'\'
+                ;;
+            *)
+                list_add_QUOTED=$list_add_QUOTED$list_add_REST\'
+                break
+                ;;
+        esac
+    done
     eval "$1=\"\${$1} \$list_add_QUOTED\""
 }
 
@@ -150,24 +161,51 @@ list_add ALL_VARIABLES "velq-abi=$PLATFORM"
 ALL_VARIABLES="$ALL_VARIABLES $VARIABLES"
 
 # settings_check KIND LIST: every NAME=VALUE (or NAME+=VALUE for the
-# environment) names something; the name also becomes part of a marker's
-# file name, so it is a plain identifier.
+# environment) names something; the name also becomes part of a file name
+# (a marker's, or an extra repository's in the opam root) and a word of
+# opam's command lines, so it is a plain identifier: a first character and
+# then characters of the kind's two sets, listed letter by letter so that
+# no locale widens them. An extra repository needs its address as well.
+SETTINGS_LETTERS=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ
+SETTINGS_DIGITS=0123456789
 settings_check() {
     settings_check_KIND=$1
     eval "set -- $2"
     for settings_check_SETTING in "$@"; do
         settings_check_NAME=${settings_check_SETTING%%=*}
-        if [ "$settings_check_KIND" = environment ]; then
-            settings_check_NAME=${settings_check_NAME%+}
-            settings_check_PATTERN='[A-Za-z_][A-Za-z0-9_]*'
-            settings_check_NAMES='letters, digits and _'
-        else
-            settings_check_PATTERN='[A-Za-z][A-Za-z0-9_-]*'
-            settings_check_NAMES='letters, digits, _ and -, beginning with a letter'
-        fi
-        if [ "$settings_check_NAME" = "$settings_check_SETTING" ] ||
-            ! printf '%s\n' "$settings_check_NAME" | grep -qx "$settings_check_PATTERN"; then
-            printf 'FATAL: The %s setting %s does not have the form NAME=VALUE with a name made of %s\n' "$settings_check_KIND" "$settings_check_SETTING" "$settings_check_NAMES" >&2
+        settings_check_VALUE=${settings_check_SETTING#*=}
+        settings_check_FORM=NAME=VALUE
+        case $settings_check_KIND in
+            environment)
+                settings_check_NAME=${settings_check_NAME%+}
+                settings_check_FIRST=${SETTINGS_LETTERS}_
+                settings_check_REST=$SETTINGS_LETTERS${SETTINGS_DIGITS}_
+                settings_check_NAMES='letters, digits and _'
+                settings_check_WHAT="environment setting"
+                ;;
+            variable)
+                settings_check_FIRST=$SETTINGS_LETTERS
+                settings_check_REST=$SETTINGS_LETTERS${SETTINGS_DIGITS}_-
+                settings_check_NAMES='letters, digits, _ and -, beginning with a letter'
+                settings_check_WHAT="variable setting"
+                ;;
+            *)
+                settings_check_FIRST=$SETTINGS_LETTERS$SETTINGS_DIGITS
+                settings_check_REST=$SETTINGS_LETTERS${SETTINGS_DIGITS}_.-
+                settings_check_NAMES='letters, digits, _, - and ., beginning with a letter or digit'
+                settings_check_WHAT="extra repository"
+                settings_check_FORM=NAME=EXTRAREPO
+                if [ -z "$settings_check_VALUE" ]; then
+                    settings_check_NAME=
+                fi
+                ;;
+        esac
+        settings_check_OK=ON
+        case $settings_check_NAME in
+            '' | [!$settings_check_FIRST]* | ?*[!$settings_check_REST]*) settings_check_OK=OFF ;;
+        esac
+        if [ "$settings_check_NAME" = "$settings_check_SETTING" ] || [ "$settings_check_OK" = OFF ]; then
+            printf 'FATAL: The %s %s does not have the form %s with a name made of %s\n' "$settings_check_WHAT" "$settings_check_SETTING" "$settings_check_FORM" "$settings_check_NAMES" >&2
             usage
             exit 1
         fi
@@ -175,16 +213,7 @@ settings_check() {
 }
 settings_check environment "$ENV_SETTINGS"
 settings_check variable "$ALL_VARIABLES"
-eval "set -- $EXTRA_REPOS"
-for EXTRA_REPO in "$@"; do
-    case "$EXTRA_REPO" in
-        =* | *=) ;;
-        *=*) continue ;;
-    esac
-    printf 'FATAL: The extra repository %s does not have the form NAME=EXTRAREPO\n' "$EXTRA_REPO" >&2
-    usage
-    exit 1
-done
+settings_check repository "$EXTRA_REPOS"
 export VELQ_OPAM_ROOT STATEDIR OPAMEXE_OR_HOME
 
 # --- tools -------------------------------------------------------------------------
@@ -410,14 +439,17 @@ if [ "$NO_CREATE" = OFF ]; then
     CLEAR_OPAM_ENV=$WORK/clear-opam-env.sh
     printf '%s\n' 'OPAMROOT=' 'OPAMSWITCH=' 'OPAM_SWITCH_PREFIX=' 'export OPAMROOT OPAMSWITCH OPAM_SWITCH_PREFIX' >"$CLEAR_OPAM_ENV"
 
-    if ! is_minimal_opam_switch_present "$OPAMSWITCHFINALDIR_BUILDHOST"; then
-        # What a failed creation left behind goes first.
-        # shellcheck disable=SC2086 # an option or none
+    # opam writes the switch state last: a switch without one is what an
+    # interrupted or failed creation left behind, which goes first. It
+    # holds nothing installed, and its directory goes whatever opam says:
+    # opam is not asked to confirm, so that it also forgets the switch
+    # (which it would otherwise keep listing, and refuse to create again).
+    if [ ! -e "$SWITCH_UNIX/.opam-switch/switch-state" ]; then
         if [ -e "$SWITCH_UNIX" ] && [ ! -d "$SWITCH_UNIX" ]; then
             printf 'FATAL: The opam switch directory %s exists and is not a directory\n' "$OPAMSWITCHFINALDIR_BUILDHOST" >&2
             exit 107
         fi
-        if ! opam_exec --return-error-code switch remove $YES_OPTION "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
+        if ! opam_exec --return-error-code switch remove --yes "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
             rm -rf "$SWITCH_UNIX"
         fi
         if [ -n "$INVARIANT" ]; then
@@ -492,10 +524,24 @@ setenv_entries() {
         }'
 }
 
-# setenv_remove NAME OP: removes the switch's settings of NAME with OP. A
-# switch whose configuration does not name NAME has none: opam is not asked.
+# setenv_quoted VALUE: setenv_quoted_RETVAL is VALUE as opam writes a
+# setting's value: a quoted string.
+setenv_quoted() {
+    setenv_quoted_RETVAL="\"$(escape_arg_as_ocaml_string "$1")\""
+}
+
+# setenv_remove NAME OP [VALUE]: removes the switch's settings of NAME with
+# OP (only the one of VALUE, when given). A switch whose configuration does
+# not hold NAME (or VALUE) has none: opam is not asked.
 setenv_remove() {
-    if ! grep -q -F -- "$1" "$SWITCH_UNIX/.opam-switch/switch-config" 2>/dev/null; then
+    setenv_remove_WANTED=
+    setenv_remove_SEEK=$1
+    if [ "$#" -ge 3 ]; then
+        setenv_quoted "$3"
+        setenv_remove_WANTED=$setenv_quoted_RETVAL
+        setenv_remove_SEEK=$3
+    fi
+    if ! grep -q -F -- "$setenv_remove_SEEK" "$SWITCH_UNIX/.opam-switch/switch-config" 2>/dev/null; then
         return 0
     fi
     setenv_remove_LISTING=$(opam_exec option setenv </dev/null)
@@ -506,49 +552,54 @@ setenv_remove() {
         fi
         setenv_remove_NAME=$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/ *(\+=|=\+|:=|=:|=).*/, ""); print }')
         setenv_remove_OP=$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/^[A-Za-z0-9_]+ */, ""); match($0, /^(\+=|=\+|:=|=:|=)/); print substr($0, 1, RLENGTH) }')
-        if [ "$setenv_remove_NAME" = "$1" ] && [ "$setenv_remove_OP" = "$2" ]; then
-            opam_exec option "setenv-=$setenv_remove_ENTRY" </dev/null
+        if [ "$setenv_remove_NAME" != "$1" ] || [ "$setenv_remove_OP" != "$2" ]; then
+            continue
         fi
+        if [ -n "$setenv_remove_WANTED" ] &&
+            [ "$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/^[^"]*/, ""); print }')" != "$setenv_remove_WANTED" ]; then
+            continue
+        fi
+        opam_exec option "setenv-=$setenv_remove_ENTRY" </dev/null
     done <<EOF
 $setenv_remove_ENTRIES
 EOF
 }
 
-# do_setenv_option SETTING: NAME=VALUE or NAME+=VALUE, unless done.
-do_setenv_option() {
-    do_setenv_option_NAME=${1%%=*}
-    do_setenv_option_VALUE=${1#*=}
-    do_setenv_option_OP='='
-    case "$do_setenv_option_NAME" in
+# setenv_parts SETTING: the name, operator, value and marker of a
+# NAME=VALUE or NAME+=VALUE setting (setenv_parts_NAME, _OP, _VALUE,
+# _MARKER).
+setenv_parts() {
+    setenv_parts_NAME=${1%%=*}
+    setenv_parts_VALUE=${1#*=}
+    setenv_parts_OP='='
+    case "$setenv_parts_NAME" in
         *+)
-            do_setenv_option_NAME=${do_setenv_option_NAME%+}
-            do_setenv_option_OP='+='
+            setenv_parts_NAME=${setenv_parts_NAME%+}
+            setenv_parts_OP='+='
             ;;
     esac
     cachekey_of "$1"
-    do_setenv_option_MARKER=$CACHE_UNIX/do_setenv_option-$do_setenv_option_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
-    if [ -e "$do_setenv_option_MARKER" ]; then
-        return 0
-    fi
-    setenv_remove "$do_setenv_option_NAME" "$do_setenv_option_OP"
-    opam_exec option "setenv+=$do_setenv_option_NAME $do_setenv_option_OP \"$(escape_arg_as_ocaml_string "$do_setenv_option_VALUE")\""
-    touch "$do_setenv_option_MARKER"
+    setenv_parts_MARKER=$CACHE_UNIX/do_setenv_option-$setenv_parts_NAME-$ROOT_VERSION.$cachekey_of_RETVAL.once
 }
 
+# The settings of this run, in order: the debug linker flags of a Windows
+# debug build, the caller's, then the switch's PATH directories. The
+# settings of one name and operator form a group: a group with a setting
+# not yet done is made again as a whole (its old settings removed, then all
+# of this run's added), so that no setting's removal of what came before
+# takes a sibling of this run away.
+DEBUG_LINK_SETTING='FLEXLINKFLAGS+= -link /DEBUG:FULL'
+SETENV_SETTINGS=
+DEBUG_LINK=OFF
 case "$BUILDTYPE" in
     Debug*)
         if is_arg_windows_platform "$PLATFORM"; then
-            do_setenv_option 'FLEXLINKFLAGS+= -link /DEBUG:FULL'
-        else
-            setenv_remove FLEXLINKFLAGS '+='
+            DEBUG_LINK=ON
+            list_add SETENV_SETTINGS "$DEBUG_LINK_SETTING"
         fi
         ;;
-    *) setenv_remove FLEXLINKFLAGS '+=' ;;
 esac
-eval "set -- $ENV_SETTINGS"
-for ENV_SETTING in "$@"; do
-    do_setenv_option "$ENV_SETTING"
-done
+SETENV_SETTINGS="$SETENV_SETTINGS $ENV_SETTINGS"
 SWITCH_PATH_DIRS=$EXTRAPATH
 if [ "$BUILD_COMPILER" = OFF ]; then
     SWITCH_PATH_DIRS="$SWITCH_PATH_DIRS;$VELQ_OCAMLHOME_ABSBINDIR_BUILDHOST"
@@ -558,7 +609,57 @@ if ! is_unixy_windows_build_machine; then
     SWITCH_PATH_DIRS=$(printf '%s' "$SWITCH_PATH_DIRS" | tr ';' ':')
 fi
 if [ -n "$SWITCH_PATH_DIRS" ]; then
-    do_setenv_option "PATH+=$SWITCH_PATH_DIRS"
+    list_add SETENV_SETTINGS "PATH+=$SWITCH_PATH_DIRS"
+fi
+eval "set -- $SETENV_SETTINGS"
+
+# Without a debug build, the debug linker flags that this script set before
+# go, unless the caller asks for them.
+for SETENV_SETTING in "$@"; do
+    if [ "$SETENV_SETTING" = "$DEBUG_LINK_SETTING" ]; then
+        DEBUG_LINK=ON
+    fi
+done
+if [ "$DEBUG_LINK" = OFF ]; then
+    setenv_parts "$DEBUG_LINK_SETTING"
+    setenv_remove FLEXLINKFLAGS '+=' "$setenv_parts_VALUE"
+fi
+
+# The groups with a setting not yet done, each as " NAMEOP ".
+SETENV_GROUPS_TO_DO=' '
+for SETENV_SETTING in "$@"; do
+    setenv_parts "$SETENV_SETTING"
+    if [ ! -e "$setenv_parts_MARKER" ]; then
+        SETENV_GROUPS_TO_DO="$SETENV_GROUPS_TO_DO$setenv_parts_NAME$setenv_parts_OP "
+    fi
+done
+if [ "$SETENV_GROUPS_TO_DO" != ' ' ]; then
+    # The markers of such a group go first: a run that ends in the middle
+    # leaves the whole group to do again.
+    for SETENV_SETTING in "$@"; do
+        setenv_parts "$SETENV_SETTING"
+        case $SETENV_GROUPS_TO_DO in
+            *" $setenv_parts_NAME$setenv_parts_OP "*) rm -f "$setenv_parts_MARKER" ;;
+        esac
+    done
+    SETENV_GROUPS_CLEARED=' '
+    for SETENV_SETTING in "$@"; do
+        setenv_parts "$SETENV_SETTING"
+        case $SETENV_GROUPS_TO_DO in
+            *" $setenv_parts_NAME$setenv_parts_OP "*) ;;
+            *) continue ;;
+        esac
+        case $SETENV_GROUPS_CLEARED in
+            *" $setenv_parts_NAME$setenv_parts_OP "*) ;;
+            *)
+                setenv_remove "$setenv_parts_NAME" "$setenv_parts_OP"
+                SETENV_GROUPS_CLEARED="$SETENV_GROUPS_CLEARED$setenv_parts_NAME$setenv_parts_OP "
+                ;;
+        esac
+        setenv_quoted "$setenv_parts_VALUE"
+        opam_exec option "setenv+=$setenv_parts_NAME $setenv_parts_OP $setenv_quoted_RETVAL"
+        touch "$setenv_parts_MARKER"
+    done
 fi
 
 # --- variables -----------------------------------------------------------------

@@ -132,9 +132,10 @@ fi
 WITHVELQ_FOUND=OFF
 if [ "$SWITCH_CHOICES" -gt 0 ]; then
     # Looking for with-velq loads the installation variables itself, unless
-    # its place is already known.
+    # its place is already known. The system switch's commands never run
+    # through with-velq: only a global or local switch looks for it.
     VARS_LOADED=OFF
-    if [ "$NO_WITHVELQ" = OFF ]; then
+    if [ "$NO_WITHVELQ" = OFF ] && [ "$SYSTEM_SWITCH" = OFF ]; then
         if [ -z "${KORVO_NOABI_DIR:-}" ] && [ -z "${WITHVELQEXE_BUILDHOST:-}" ]; then
             VARS_LOADED=ON
         fi
