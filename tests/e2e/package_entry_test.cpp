@@ -196,6 +196,30 @@ TEST_F(Package_entry, InterpreterThatCannotStartGives3) {
   }
 }
 
+// The interpreter would start and fail on its own (status 2): the missing
+// program is found before anything starts.
+TEST_F(Package_entry, PackageProgramMissingGives3) {
+  struct Row {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Row rows[] = {
+      {"missing", [&] { ASSERT_TRUE(platform::files::remove_file(archive.package_program())); }},
+      {"a directory", [&] { ASSERT_TRUE(platform::files::make_dirs(archive.package_program())); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.spoil();
+    for (const char* name : programs) {
+      const auto ran = run(archive.program(name), {"--ci"});
+      EXPECT_EQ(ran.exit_code, 3);
+      EXPECT_EQ(ran.out, "");
+      EXPECT_EQ(ran.err, "");
+      EXPECT_FALSE(archive.record());
+    }
+  }
+}
+
 TEST_F(Package_entry, ArchiveSearchFromTheProgramsDirectory) {
   struct Row {
     const char* name;
