@@ -294,6 +294,30 @@ TEST_F(User_runner, UnixUtilitiesRemovalDeletesItsTreesAndAnEmptyTools) {
   }
 }
 
+// Started by a bare name from PATH, the runner's "archive" is the one it
+// lies in, also from below a directory that holds an archive of its own.
+TEST_F(User_runner, StartedByABareNameTheArchiveIsTheRunnersOwn) {
+  archive.program(user_runner);
+  const std::string planted = path::to_dir_path(archive.dir / "planted");
+  test_support::write_file(planted + ".archivetree", "");
+  const std::string deeper = planted + nat("sub/deeper");
+  ASSERT_TRUE(platform::files::make_dirs(deeper));
+  base::EnvMap env = archive.env;
+  env.set("PATH", path::rem_empty_seg(archive.root));
+  test_support::Run_options options;
+  options.env = env;
+  options.cwd = deeper;
+  const std::string command = "install-user-ocamlcompiler-network";
+  std::vector<std::string> argv{std::string(user_runner), command};
+  for (const auto& arg : location_args(archive.prefix)) argv.push_back(arg);
+  ASSERT_TRUE(platform::files::remove_file(archive.dir / "record"));
+  const auto ran = test_support::run_program(argv, options);
+  ASSERT_EQ(ran.exit_code, 0) << ran.err;
+  const auto record = archive.record();
+  ASSERT_TRUE(record);
+  expect_command(*record, *expected_command(command));
+}
+
 TEST_F(User_runner, AComponentCommandNeedsExactlyOneStagingSource) {
   const auto neither =
       archive.run(user_runner, {"install-user-offline-opamshim", "--prefix", archive.prefix});
