@@ -1,5 +1,6 @@
 #include "installer/api/uninstall_path.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/short_path.hpp"
 #include "common/platform/temp.hpp"
 #include "installer/api/chmod_readwrite.hpp"
 #include "installer/api/dos2unix.hpp"
@@ -104,8 +106,7 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
 
   const auto comspec = platform::env::get("COMSPEC");
   bool through_comspec = comspec && !comspec->empty();
-  if (through_comspec &&
-      !removal_batch_line(removal_command(kind), removal_options(kind), *target)) {
+  if (through_comspec && !batch_path(removal_command(kind), removal_options(kind), *target)) {
     logs::info("The command processor cannot be given {}; removing it directly", *target);
     through_comspec = false;
   }
@@ -152,12 +153,23 @@ base::Result<std::string> removal_target(std::string_view path, base::PathStyle 
 
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
                                              std::string_view path) {
-  if (path.find_first_of("\"!\r\n") != std::string_view::npos)
+  const bool outside_ascii = std::any_of(
+      path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (outside_ascii || path.find_first_of("\"!\r\n") != std::string_view::npos)
     return base::failf(
         "The path {} cannot be removed through the command processor because it holds a "
-        "double quote, an exclamation mark or a line break",
+        "double quote, an exclamation mark, a line break or a character outside ASCII",
         path);
   return "@" + std::string(command) + " " + std::string(options) + " " + quote_for_batch(path);
+}
+
+base::Result<std::string> batch_path(std::string_view command, std::string_view options,
+                                     std::string_view path) {
+  const auto as_given = removal_batch_line(command, options, path);
+  if (as_given) return std::string(path);
+  const auto short_form = platform::short_path(path);
+  if (short_form && removal_batch_line(command, options, *short_form)) return *short_form;
+  return std::unexpected(as_given.error());
 }
 
 base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
@@ -166,7 +178,8 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
                                           const Removal_clock& clock) {
   const std::string target = VELQ_TRY(removal_target(path));
   if (base::ascii_iequals(command, "del")) VELQ_CHECK(refuse_directory_as_file(target));
-  const std::string line = VELQ_TRY(removal_batch_line(command, options, target));
+  const std::string batch_target = VELQ_TRY(batch_path(command, options, target));
+  const std::string line = VELQ_TRY(removal_batch_line(command, options, batch_target));
   const auto batch = platform::temp::make_file("delpath_%s.bat");
   if (!batch) fatal_exit(id, batch.error().message);
   if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/base/strings.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
+#include "common/platform/short_path.hpp"
 #include "common/startup/startup.hpp"
 #include "installer/api/installer_test_support.hpp"
 
@@ -226,6 +228,25 @@ TEST_F(UninstallDirectory, PathsTheBatchLineCannotHoldAreRemovedDirectly) {
   EXPECT_EQ(batch_files(), std::vector<std::string>{});
 }
 
+// The command processor reads the batch file in the console's code page:
+// a name outside ASCII reaches it in its short (8.3) form, which is ASCII
+// where the volume keeps short names, and is removed directly otherwise.
+TEST_F(UninstallDirectory, NamesOutsideAsciiGoByTheirShortFormOrDirectly) {
+  for (const std::string name : {"s \xc3\xa4", "\xe6\x97\xa5\xe6\x9c\xac"}) {
+    SCOPED_TRACE(name);
+    const std::string target = make_tree(name);
+    const auto short_form = platform::short_path(target);
+    ASSERT_TRUE(short_form) << short_form.error().message;
+    const bool ascii = std::all_of(short_form->begin(), short_form->end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    Fake_comspec cmd(dir, target, "@rd /s /q \"" + *short_form + "\"", {"remove"});
+    expect_removal(target, cmd.path(), 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
+    EXPECT_EQ(cmd.runs(), ascii ? 1u : 0u);
+    EXPECT_FALSE(exists(target));
+  }
+  EXPECT_EQ(batch_files(), std::vector<std::string>{});
+}
+
 // Without a usable COMSPEC the tree goes without a batch file or a child.
 TEST_F(UninstallDirectory, WithoutAUsableComspecTheProgramRemovesTheTree) {
   for (const std::optional<std::string>& comspec : {std::optional<std::string>(), {""}}) {
@@ -354,6 +375,8 @@ TEST(RemovalBatchLine, Table) {
       {"rd", "/s /q", "C:\\x\" & del C:\\y", nullptr},
       {"rd", "/s /q", "C:\\!x!", nullptr},
       {"rd", "/s /q", "C:\\a\r\nb", nullptr},
+      {"rd", "/s /q", "C:\\Users\\Jos\xc3\xa9\\tools", nullptr},
+      {"del", "/f /q", "C:\\\xe6\x97\xa5\xe6\x9c\xac.txt", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -382,7 +405,8 @@ class WithTheCommandProcessor : public Removal {
 };
 
 TEST_F(WithTheCommandProcessor, RemovesTreesAndFilesWhateverTheirNames) {
-  for (const std::string name : {"plain", "two words", "100%PATH%", "R&D", "x^y (1)", "bang!"}) {
+  for (const std::string name : {"plain", "two words", "100%PATH%", "R&D", "x^y (1)", "bang!",
+                                 "s \xc3\xa4", "Jos\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac"}) {
     SCOPED_TRACE(name);
     const std::string tree = make_tree(name);
     expect_removal(tree, comspec, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
