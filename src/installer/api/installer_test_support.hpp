@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/base/path.hpp"
 #include "common/platform/files.hpp"
@@ -50,13 +52,37 @@ inline std::vector<std::string> names_starting_with(const std::string& dir,
   return found;
 }
 
-// A symbolic link made by the system's own "ln" (POSIX hosts).
+inline bool posix_host() { return base::host_style == base::PathStyle::posix; }
+
+// A symbolic link made by the system's own "ln" on a POSIX host. Under wine,
+// which shows a Unix link as a reparse point, the Unix "ln" makes it too,
+// started from drive Z: (the Unix root) on the Unix forms of paths on that
+// drive; false on any other Windows.
 inline bool make_symlink(const std::string& target, const std::string& link) {
-  const auto run = platform::process::run({"ln", "-s", target, link});
+  std::vector<std::string> argv{"ln", "-s", target, link};
+  if (!posix_host()) {
+    const auto unix_form = [](const std::string& p) -> std::optional<std::string> {
+      if (p.size() < 3 || (p[0] != 'Z' && p[0] != 'z') || p[1] != ':' ||
+          !base::path::is_sep(p[2], base::PathStyle::windows))
+        return std::nullopt;
+      std::string unix_path = p.substr(2);
+      std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
+      return unix_path;
+    };
+    const auto unix_target = unix_form(target);
+    const auto unix_link = unix_form(link);
+    if (!unix_target || !unix_link) return false;
+    argv = {"Z:\\bin\\ln", "-s", *unix_target, *unix_link};
+  }
+  const auto run = platform::process::run(argv);
   const auto* exited = std::get_if<platform::process::Exited>(&run.outcome);
   return exited && exited->code == 0;
 }
 
-inline bool posix_host() { return base::host_style == base::PathStyle::posix; }
+// make_symlink unless a link is there already: a death test's child runs
+// the test again from the start and finds the links its parent made.
+inline bool has_symlink(const std::string& target, const std::string& link) {
+  return platform::files::is_symlink(link).value_or(false) || make_symlink(target, link);
+}
 
 }  // namespace installer_testing

@@ -75,6 +75,20 @@ std::string quote_for_batch(std::string_view path) {
   fatal_exit(id, p.finish());
 }
 
+// Every symbolic link (Windows: reparse point) at or below `path`, hidden
+// entries included, removed as a link; nothing is followed.
+base::Result<void> remove_links(const std::string& path) {
+  if (VELQ_TRY(platform::files::is_symlink(path))) return platform::files::remove_tree(path);
+  if (!VELQ_TRY(platform::files::is_directory(path))) return {};
+  for (const std::string& name : VELQ_TRY(platform::files::list_dir(path)))
+    VELQ_CHECK(remove_links(base::path::join(path, name)));
+  return {};
+}
+
+base::Result<bool> still_there(const std::string& path) {
+  return VELQ_TRY(platform::files::exists(path)) || VELQ_TRY(platform::files::is_symlink(path));
+}
+
 enum class Kind { directory, file };
 
 std::string_view removal_command(Kind kind) { return kind == Kind::directory ? "rd" : "del"; }
@@ -109,6 +123,13 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
   if (through_comspec && !batch_path(removal_command(kind), removal_options(kind), *target)) {
     logs::info("The command processor cannot be given {}; removing it directly", *target);
     through_comspec = false;
+  }
+  if (through_comspec && dir) {
+    const auto unlinked = remove_links(*target);
+    if (!unlinked) uninstall_failed(id, what, *target, unlinked.error());
+    const auto left = still_there(*target);
+    if (!left) uninstall_failed(id, what, *target, left.error());
+    if (!*left) return;
   }
   const base::Result<void> removed =
       through_comspec ? delete_path_on_windows(id, *target, max_wait_seconds, *comspec,
@@ -209,9 +230,7 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
     if (problem.empty()) {
       // The command processor can end with 0 and print nothing although the
       // removal did not happen; only the path's absence counts as done.
-      const bool still_there = VELQ_TRY(platform::files::exists(target)) ||
-                               VELQ_TRY(platform::files::is_symlink(target));
-      if (!still_there) return {};
+      if (!VELQ_TRY(still_there(target))) return {};
       problem = "The removal command reported success but the path is still there.";
     }
     const double elapsed = whole_seconds() - start;

@@ -63,10 +63,12 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
 
 // Removes the tree when it exists: owner read/write bits first, then through
 // COMSPEC ("rd /s /q") when it is set and not empty, else directly; also
-// directly when the batch line cannot express the path (see batch_path). A
-// path that removal_target refuses is refused before anything is examined
-// or changed. Any failure is reported under `id` and ends the process with
-// 20.
+// directly when the batch line cannot express the path (see batch_path).
+// Before "rd" runs, the symbolic links (Windows: reparse points) in the tree,
+// and the tree itself when it is one, are removed as links, so that what
+// "rd" would do with one does not matter. A path that removal_target
+// refuses is refused before anything is examined or changed. Any failure is
+// reported under `id` and ends the process with 20.
 void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
                                       double max_wait_seconds,
                                       const Removal_clock& clock = system_removal_clock());

@@ -247,6 +247,35 @@ TEST_F(UninstallDirectory, NamesOutsideAsciiGoByTheirShortFormOrDirectly) {
   EXPECT_EQ(batch_files(), std::vector<std::string>{});
 }
 
+// What "rd /s" does with a link (follow it or not) must not matter: the
+// links in the tree, hidden places included, and a tree that is itself a
+// link, go as links before the command processor runs. The stand-in fails
+// at once, so what it was left to remove shows.
+TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
+  const std::string victim = make_tree("victim");
+  const std::string tree = make_tree("tree");
+  const std::vector<std::string> links = {base::path::join(tree, "bin/out"),
+                                          base::path::join(tree, ".hidden/out")};
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(tree, ".hidden")));
+  const std::string root_link = dir / "root-link";
+  for (const std::string& link : {links[0], links[1], root_link})
+    ASSERT_TRUE(installer_testing::has_symlink(victim, link)) << "cannot make links here";
+
+  Fake_comspec inside(dir, tree, "@rd /s /q \"" + tree + "\"", {"fail"});
+  expect_removal(tree, inside.path(), 300, "7b357ac9", 20, HasSubstr("exited with exit code 2"));
+  EXPECT_EQ(inside.runs(), 1u);
+  for (const std::string& link : links) {
+    EXPECT_FALSE(*platform::files::is_symlink(link)) << link;
+  }
+  EXPECT_TRUE(exists(base::path::join(tree, "bin/tool.exe")));
+
+  Fake_comspec at_root(dir, root_link, "not reached", {"fail"});
+  expect_removal(root_link, at_root.path(), 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
+  EXPECT_EQ(at_root.runs(), 0u);
+  EXPECT_FALSE(*platform::files::is_symlink(root_link));
+  EXPECT_TRUE(exists(base::path::join(victim, "bin/locked/f")));
+}
+
 // Without a usable COMSPEC the tree goes without a batch file or a child.
 TEST_F(UninstallDirectory, WithoutAUsableComspecTheProgramRemovesTheTree) {
   for (const std::optional<std::string>& comspec : {std::optional<std::string>(), {""}}) {
@@ -416,6 +445,20 @@ TEST_F(WithTheCommandProcessor, RemovesTreesAndFilesWhateverTheirNames) {
     expect_removal(file, comspec, 300, "0badf11e", 0, Not(HasSubstr("FATAL")), true);
     EXPECT_FALSE(exists(file));
   }
+}
+
+// The command processor's "rd /s" would go into a link to a directory and
+// empty what it leads to.
+TEST_F(WithTheCommandProcessor, LinksInTheTreeGoAsLinks) {
+  const std::string victim = make_tree("victim");
+  const std::string tree = make_tree("tree");
+  const std::string link = base::path::join(tree, "bin\\out");
+  if (!installer_testing::has_symlink(victim, link))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  expect_removal(tree, comspec, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
+  EXPECT_FALSE(exists(tree));
+  EXPECT_TRUE(exists(base::path::join(victim, "bin\\tool.exe")));
+  EXPECT_TRUE(exists(base::path::join(victim, "bin\\locked\\f")));
 }
 
 TEST_F(WithTheCommandProcessor, RefusesWhatWouldTakeMoreThanItNames) {
