@@ -12,6 +12,7 @@
 #include "common/base/strings.hpp"
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
+#include "installer/api/installer_test_support.hpp"
 #include "runner_fixture.hpp"
 #include "runner_order.hpp"
 
@@ -316,6 +317,25 @@ TEST_F(User_runner, StartedByABareNameTheArchiveIsTheRunnersOwn) {
   const auto record = archive.record();
   ASSERT_TRUE(record);
   expect_command(*record, *expected_command(command));
+}
+
+// With "tools" a link to another directory, the trees below it lie outside
+// the prefix: nothing is removed.
+TEST_F(User_runner, UnixUtilitiesRemovalStaysInsideThePrefix) {
+  const std::string elsewhere = archive.dir / "elsewhere";
+  for (const char* file : {"unixutils/bin/sh.exe", "MSYS2/usr/bin/x"})
+    test_support::write_file(path::join(elsewhere, nat(file)), "x");
+  ASSERT_TRUE(platform::files::make_dirs(archive.prefix));
+  if (!installer_testing::make_symlink(elsewhere, in_prefix("tools")))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  const auto ran = run_command("uninstall-user-offline-unixutils");
+  EXPECT_EQ(ran.exit_code, 20);
+  EXPECT_THAT(ran.err, HasSubstr("FATAL [7b357ac9]."));
+  EXPECT_THAT(ran.err, HasSubstr("which is not inside"));
+  EXPECT_EQ(tree_listing(elsewhere),
+            "MSYS2 -\nMSYS2/usr -\nMSYS2/usr/bin -\nMSYS2/usr/bin/x 1\n"
+            "unixutils -\nunixutils/bin -\nunixutils/bin/sh.exe 1");
+  EXPECT_FALSE(archive.record());
 }
 
 TEST_F(User_runner, AComponentCommandNeedsExactlyOneStagingSource) {

@@ -252,4 +252,20 @@ void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
   uninstall_onerror_exit(Kind::file, id, file, max_wait_seconds, clock);
 }
 
+void require_within_onerror_exit(std::string_view id, std::string_view path,
+                                 std::string_view within) {
+  const auto inside = [&]() -> base::Result<void> {
+    const std::string target = VELQ_TRY(removal_target(path));
+    const std::string parent = base::path::parent(target);
+    if (!VELQ_TRY(platform::files::exists(parent))) return {};
+    const std::string resolved = base::path::join(VELQ_TRY(platform::files::real_path(parent)),
+                                                  base::path::basename(target));
+    const std::string resolved_within = VELQ_TRY(platform::files::real_path(within));
+    if (base::path::is_prefix(resolved_within, resolved) && resolved != resolved_within) return {};
+    return base::failf("a link on the way leads it to {}, which is not inside {}", resolved,
+                       within);
+  }();
+  if (!inside) uninstall_failed(id, "The directory", path, inside.error());
+}
+
 }  // namespace velq_install_api

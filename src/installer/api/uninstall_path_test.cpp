@@ -276,6 +276,50 @@ TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
   EXPECT_TRUE(exists(base::path::join(victim, "bin/locked/f")));
 }
 
+// Removal takes nothing outside the directory it belongs to: a link on the
+// way out of it is refused before anything changes; links into it, and one
+// at the removed path itself, are fine.
+TEST_F(Removal, RequireWithinFollowsTheLinksOnTheWay) {
+  const std::string prefix = dir / "prefix";
+  const std::string elsewhere = dir / "elsewhere";
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(prefix, "tools")));
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(elsewhere, "tree")));
+  for (const auto& [target, at] :
+       {std::pair{elsewhere, base::path::join(prefix, "out")},
+        std::pair{base::path::join(prefix, "tools"), dir / "prefix-link"},
+        std::pair{base::path::join(elsewhere, "tree"),
+                  base::path::join(prefix, "tools/tree-link")}})
+    ASSERT_TRUE(installer_testing::has_symlink(target, at)) << "cannot make links here";
+  struct Row {
+    std::string path;
+    std::string within;
+    bool passes;
+  };
+  const Row rows[] = {
+      {base::path::join(prefix, "tools/unixutils"), prefix, true},
+      {base::path::join(prefix, "tools/tree-link"), prefix, true},
+      {base::path::join(prefix, "missing/unixutils"), prefix, true},
+      {base::path::join(dir / "prefix-link", "unixutils"), prefix, true},
+      {base::path::join(prefix, "out/tree"), prefix, false},
+      {base::path::join(prefix, "out/missing"), prefix, false},
+      {base::path::join(prefix, "tools/../../elsewhere/tree"), prefix, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EXIT(
+        {
+          api::require_within_onerror_exit("7b357ac9", row.path, row.within);
+          startup::exit(0);
+        },
+        ::testing::ExitedWithCode(row.passes ? 0 : 20),
+        row.passes ? ::testing::Matcher<const std::string&>(Not(HasSubstr("FATAL")))
+                   : ::testing::Matcher<const std::string&>(
+                         AllOf(HasSubstr("FATAL [7b357ac9]. The directory"),
+                               HasSubstr("which is not inside " + row.within))));
+  }
+  EXPECT_TRUE(exists(base::path::join(elsewhere, "tree")));
+}
+
 // Without a usable COMSPEC the tree goes without a batch file or a child.
 TEST_F(UninstallDirectory, WithoutAUsableComspecTheProgramRemovesTheTree) {
   for (const std::optional<std::string>& comspec : {std::optional<std::string>(), {""}}) {
