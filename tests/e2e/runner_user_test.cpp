@@ -326,7 +326,8 @@ TEST_F(User_runner, UnixUtilitiesRemovalStaysInsideThePrefix) {
   for (const char* file : {"unixutils/bin/sh.exe", "MSYS2/usr/bin/x"})
     test_support::write_file(path::join(elsewhere, nat(file)), "x");
   ASSERT_TRUE(platform::files::make_dirs(archive.prefix));
-  if (!installer_testing::make_symlink(elsewhere, in_prefix("tools")))
+  installer_testing::Test_links made;
+  if (!made.make(elsewhere, in_prefix("tools")))
     GTEST_SKIP() << "no symbolic links can be made here";
   const auto ran = run_command("uninstall-user-offline-unixutils");
   EXPECT_EQ(ran.exit_code, 20);
@@ -336,6 +337,28 @@ TEST_F(User_runner, UnixUtilitiesRemovalStaysInsideThePrefix) {
             "MSYS2 -\nMSYS2/usr -\nMSYS2/usr/bin -\nMSYS2/usr/bin/x 1\n"
             "unixutils -\nunixutils/bin -\nunixutils/bin/sh.exe 1");
   EXPECT_FALSE(archive.record());
+}
+
+// A link inside a tree to a directory elsewhere: the removal never goes
+// through it. Windows removes the link as a link before the command
+// processor's "rd /s" (which would follow it) runs; wine cannot remove a
+// Unix link as a link at all, so there the removal stops at it (20).
+TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
+  const std::string elsewhere = archive.dir / "elsewhere";
+  test_support::write_file(path::join(elsewhere, nat("keep/file")), "x");
+  test_support::write_file(in_prefix("tools/unixutils/bin/sh.exe"), "x");
+  installer_testing::Test_links made;
+  if (!made.make(elsewhere, in_prefix("tools/unixutils/bin/out")))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  const auto ran = run_command("uninstall-user-offline-unixutils");
+  EXPECT_EQ(tree_listing(elsewhere), "keep -\nkeep/file 1");
+  if (windows && ran.exit_code == 20) {
+    EXPECT_THAT(ran.err, HasSubstr("FATAL [7b357ac9]."));
+    EXPECT_TRUE(platform::files::is_symlink(in_prefix("tools/unixutils/bin/out")).value_or(false));
+  } else {
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+  }
 }
 
 TEST_F(User_runner, AComponentCommandNeedsExactlyOneStagingSource) {

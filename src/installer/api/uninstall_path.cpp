@@ -76,9 +76,17 @@ std::string quote_for_batch(std::string_view path) {
 }
 
 // Every symbolic link (Windows: reparse point) at or below `path`, hidden
-// entries included, removed as a link; nothing is followed.
+// entries included, removed as a link; nothing is followed. A link that
+// is still there afterwards (a system whose removal acts on what the link
+// leads to, as wine's does for a Unix link) is an error: the command
+// processor must not meet it.
 base::Result<void> remove_links(const std::string& path) {
-  if (VELQ_TRY(platform::files::is_symlink(path))) return platform::files::remove_tree(path);
+  if (VELQ_TRY(platform::files::is_symlink(path))) {
+    VELQ_CHECK(platform::files::remove_tree(path));
+    if (VELQ_TRY(platform::files::is_symlink(path)))
+      return base::failf("the link {} could not be removed as a link", path);
+    return {};
+  }
   if (!VELQ_TRY(platform::files::is_directory(path))) return {};
   for (const std::string& name : VELQ_TRY(platform::files::list_dir(path)))
     VELQ_CHECK(remove_links(base::path::join(path, name)));
@@ -252,20 +260,21 @@ void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
   uninstall_onerror_exit(Kind::file, id, file, max_wait_seconds, clock);
 }
 
+base::Result<void> lies_within(std::string_view path, std::string_view within) {
+  const std::string target = VELQ_TRY(removal_target(path));
+  const std::string parent = base::path::parent(target);
+  if (!VELQ_TRY(platform::files::exists(parent))) return {};
+  const std::string resolved =
+      base::path::join(VELQ_TRY(platform::files::real_path(parent)), base::path::basename(target));
+  const std::string resolved_within = VELQ_TRY(platform::files::real_path(within));
+  if (base::path::is_prefix(resolved_within, resolved) && resolved != resolved_within) return {};
+  return base::failf("a link on the way leads it to {}, which is not inside {}", resolved, within);
+}
+
 void require_within_onerror_exit(std::string_view id, std::string_view path,
                                  std::string_view within) {
-  const auto inside = [&]() -> base::Result<void> {
-    const std::string target = VELQ_TRY(removal_target(path));
-    const std::string parent = base::path::parent(target);
-    if (!VELQ_TRY(platform::files::exists(parent))) return {};
-    const std::string resolved = base::path::join(VELQ_TRY(platform::files::real_path(parent)),
-                                                  base::path::basename(target));
-    const std::string resolved_within = VELQ_TRY(platform::files::real_path(within));
-    if (base::path::is_prefix(resolved_within, resolved) && resolved != resolved_within) return {};
-    return base::failf("a link on the way leads it to {}, which is not inside {}", resolved,
-                       within);
-  }();
-  if (!inside) uninstall_failed(id, "The directory", path, inside.error());
+  if (auto inside = lies_within(path, within); !inside)
+    uninstall_failed(id, "The directory", path, inside.error());
 }
 
 }  // namespace velq_install_api

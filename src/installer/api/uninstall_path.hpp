@@ -79,11 +79,15 @@ void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
                                  double max_wait_seconds,
                                  const Removal_clock& clock = system_removal_clock());
 
-// Ends the process under `id` with 20, changing nothing, unless the entry
-// that `path` names lies inside the directory `within` once the links on
-// the way to it are resolved (those in `within` and its ancestors too). A
-// link at `path` itself is no concern: the removal takes it as a link. A
-// path whose parent does not exist passes: there is nothing to remove.
+// Whether the entry that `path` names lies inside the directory `within`
+// once the links on the way to it are resolved (those in `within` and its
+// ancestors too); the error says where it leads. A link at `path` itself
+// is no concern: the removal takes it as a link. A path whose parent does
+// not exist passes: there is nothing to remove. Nothing is changed.
+base::Result<void> lies_within(std::string_view path, std::string_view within);
+
+// lies_within, or the end of the process under `id` with 20 and the
+// "The directory ... could not be uninstalled" report.
 void require_within_onerror_exit(std::string_view id, std::string_view path,
                                  std::string_view within);
 

@@ -252,14 +252,18 @@ TEST_F(UninstallDirectory, NamesOutsideAsciiGoByTheirShortFormOrDirectly) {
 // link, go as links before the command processor runs. The stand-in fails
 // at once, so what it was left to remove shows.
 TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
+  if (on_windows)
+    GTEST_SKIP() << "wine removes what a Unix link leads to, never the link (the runner "
+                    "tests show what the command processor makes of one)";
   const std::string victim = make_tree("victim");
   const std::string tree = make_tree("tree");
   const std::vector<std::string> links = {base::path::join(tree, "bin/out"),
                                           base::path::join(tree, ".hidden/out")};
   ASSERT_TRUE(platform::files::make_dirs(base::path::join(tree, ".hidden")));
   const std::string root_link = dir / "root-link";
+  installer_testing::Test_links made;
   for (const std::string& link : {links[0], links[1], root_link})
-    ASSERT_TRUE(installer_testing::has_symlink(victim, link)) << "cannot make links here";
+    ASSERT_TRUE(made.make(victim, link)) << "cannot make links here";
 
   Fake_comspec inside(dir, tree, "@rd /s /q \"" + tree + "\"", {"fail"});
   expect_removal(tree, inside.path(), 300, "7b357ac9", 20, HasSubstr("exited with exit code 2"));
@@ -277,47 +281,58 @@ TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
 }
 
 // Removal takes nothing outside the directory it belongs to: a link on the
-// way out of it is refused before anything changes; links into it, and one
-// at the removed path itself, are fine.
-TEST_F(Removal, RequireWithinFollowsTheLinksOnTheWay) {
+// way out of it is found; links into it, and one at the removed path
+// itself, are fine.
+TEST(LiesWithin, FollowsTheLinksOnTheWay) {
+  test_support::TempDir dir;
   const std::string prefix = dir / "prefix";
   const std::string elsewhere = dir / "elsewhere";
   ASSERT_TRUE(platform::files::make_dirs(base::path::join(prefix, "tools")));
   ASSERT_TRUE(platform::files::make_dirs(base::path::join(elsewhere, "tree")));
+  installer_testing::Test_links made;
   for (const auto& [target, at] :
        {std::pair{elsewhere, base::path::join(prefix, "out")},
         std::pair{base::path::join(prefix, "tools"), dir / "prefix-link"},
         std::pair{base::path::join(elsewhere, "tree"),
                   base::path::join(prefix, "tools/tree-link")}})
-    ASSERT_TRUE(installer_testing::has_symlink(target, at)) << "cannot make links here";
+    ASSERT_TRUE(made.make(target, at)) << "cannot make links here";
   struct Row {
     std::string path;
-    std::string within;
-    bool passes;
+    bool inside;
   };
   const Row rows[] = {
-      {base::path::join(prefix, "tools/unixutils"), prefix, true},
-      {base::path::join(prefix, "tools/tree-link"), prefix, true},
-      {base::path::join(prefix, "missing/unixutils"), prefix, true},
-      {base::path::join(dir / "prefix-link", "unixutils"), prefix, true},
-      {base::path::join(prefix, "out/tree"), prefix, false},
-      {base::path::join(prefix, "out/missing"), prefix, false},
-      {base::path::join(prefix, "tools/../../elsewhere/tree"), prefix, false},
+      {base::path::join(prefix, "tools/unixutils"), true},
+      {base::path::join(prefix, "tools/tree-link"), true},
+      {base::path::join(prefix, "missing/unixutils"), true},
+      {base::path::join(dir / "prefix-link", "unixutils"), true},
+      {base::path::join(prefix, "out/tree"), false},
+      {base::path::join(prefix, "out/missing"), false},
+      {base::path::join(prefix, "tools/../../elsewhere/tree"), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    EXPECT_EXIT(
-        {
-          api::require_within_onerror_exit("7b357ac9", row.path, row.within);
-          startup::exit(0);
-        },
-        ::testing::ExitedWithCode(row.passes ? 0 : 20),
-        row.passes ? ::testing::Matcher<const std::string&>(Not(HasSubstr("FATAL")))
-                   : ::testing::Matcher<const std::string&>(
-                         AllOf(HasSubstr("FATAL [7b357ac9]. The directory"),
-                               HasSubstr("which is not inside " + row.within))));
+    const auto inside = api::lies_within(row.path, prefix);
+    EXPECT_EQ(inside.has_value(), row.inside);
+    if (!inside) {
+      EXPECT_THAT(inside.error().message, HasSubstr("which is not inside " + prefix));
+    }
   }
   EXPECT_TRUE(exists(base::path::join(elsewhere, "tree")));
+}
+
+// Refused under the caller's id, with the removal's own report.
+TEST_F(Removal, RequireWithinEndsWith20OutsideTheDirectory) {
+  const std::string prefix = dir / "prefix";
+  ASSERT_TRUE(platform::files::make_dirs(prefix));
+  EXPECT_EXIT(
+      {
+        api::require_within_onerror_exit("7b357ac9", base::path::join(prefix, "tools"), prefix);
+        api::require_within_onerror_exit("bf9b5e5a", base::path::join(prefix, "../x"), prefix);
+        startup::exit(0);
+      },
+      ::testing::ExitedWithCode(20),
+      AllOf(HasSubstr("FATAL [bf9b5e5a]. The directory"), HasSubstr("could not be uninstalled"),
+            HasSubstr("which is not inside " + prefix), Not(HasSubstr("7b357ac9"))));
 }
 
 // Without a usable COMSPEC the tree goes without a batch file or a child.
@@ -489,20 +504,6 @@ TEST_F(WithTheCommandProcessor, RemovesTreesAndFilesWhateverTheirNames) {
     expect_removal(file, comspec, 300, "0badf11e", 0, Not(HasSubstr("FATAL")), true);
     EXPECT_FALSE(exists(file));
   }
-}
-
-// The command processor's "rd /s" would go into a link to a directory and
-// empty what it leads to.
-TEST_F(WithTheCommandProcessor, LinksInTheTreeGoAsLinks) {
-  const std::string victim = make_tree("victim");
-  const std::string tree = make_tree("tree");
-  const std::string link = base::path::join(tree, "bin\\out");
-  if (!installer_testing::has_symlink(victim, link))
-    GTEST_SKIP() << "no symbolic links can be made here";
-  expect_removal(tree, comspec, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
-  EXPECT_FALSE(exists(tree));
-  EXPECT_TRUE(exists(base::path::join(victim, "bin\\tool.exe")));
-  EXPECT_TRUE(exists(base::path::join(victim, "bin\\locked\\f")));
 }
 
 TEST_F(WithTheCommandProcessor, RefusesWhatWouldTakeMoreThanItNames) {

@@ -62,13 +62,16 @@ TEST(UnixUtilitiesRemoval, TreesGoAndToolsOnlyWhenLeftEmpty) {
 // A link on the way (here "tools") would take the removal out of the
 // prefix: refused before either tree goes.
 TEST(UnixUtilitiesRemoval, ALinkOutOfThePrefixRemovesNothing) {
+  if (base::host_style == base::PathStyle::windows)
+    GTEST_SKIP() << "a death test's child clears its directory, and wine cannot remove a Unix "
+                    "link (the runner tests run this case under wine)";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   installer_testing::Death_dir dir;
   for (const char* tree : {"unixutils/bin/sh", "MSYS2/usr/bin/env"})
     test_support::write_file(dir / (std::string("elsewhere/") + tree), "x");
   ASSERT_TRUE(files::make_dirs(dir / "prefix"));
-  ASSERT_TRUE(installer_testing::has_symlink(dir / "elsewhere", dir / "prefix/tools"))
-      << "cannot make links here";
+  installer_testing::Test_links made;
+  ASSERT_TRUE(made.make(dir / "elsewhere", dir / "prefix/tools")) << "cannot make links here";
   for (const bool with_comspec : {false, true}) {
     SCOPED_TRACE(with_comspec ? "through the command processor" : "directly");
     installer_testing::Scoped_env comspec(
