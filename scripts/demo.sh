@@ -51,9 +51,7 @@ sh "$root/tests/scripts/opam/make-opam-repositories.sh" "$build/tests/e2e/opam-r
 home="$demo/init-home"
 velqhome="$home/.local/share/velq-native"
 mkdir -p "$velqhome/bin" "$home/.config" "$home/.local/share/velq" "$home/tmp" \
-  "$demo/vs/Common7/Tools" "$demo/project"
-printf '%s\n' "$demo/vs" >"$home/.local/share/velq/vsstudio.dir.txt"
-printf '@echo off\n' >"$demo/vs/Common7/Tools/VsDevCmd.bat"
+  "$demo/project"
 for tool in ocaml ocamlc ocamlopt opam; do
   printf '#!/bin/sh\nexec %s "$@"\n' "$(command -v "$tool")" >"$velqhome/bin/$tool"
   chmod +x "$velqhome/bin/$tool"

@@ -247,6 +247,24 @@ TEST_F(LauncherDispatch, NativeToolsInitialiseTheSystemFirst) {
   }
 }
 
+// Without a Visual Studio record a native tool's first use locates Visual
+// Studio on Windows only; elsewhere there is none, and the tool just runs.
+TEST_F(LauncherDispatch, VisualStudioIsLocatedOnWindowsOnly) {
+  Installation inst;
+  ASSERT_TRUE(platform::files::remove_file(native(inst.parent_home + "/vsstudio.dir.txt")));
+  auto dune = inst.shim("bin", "dune");
+  auto run = inst.run({dune}, {{"LAUNCHER_TEST_ENV_SKIP", "cache-vsstudio.bat"}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto env_log = inst.log("env");
+  ASSERT_EQ(env_log.size(), windows ? 2u : 1u) << run.err;
+  if (windows) {
+    EXPECT_TRUE(contains(env_log[0], "cache-vsstudio.bat] [-VelqPath]")) << env_log[0];
+  }
+  EXPECT_EQ(env_log.back(), "env [" + real_of(dune) + "]");
+  EXPECT_EQ(contains(run.err, "Visual Studio"), windows) << run.err;
+  EXPECT_EQ(inst.log("tool").size(), 1u);
+}
+
 TEST_F(LauncherDispatch, InterruptedInitialisationStopsBeforeTheTool) {
   if (windows) GTEST_SKIP() << "the script's end by a signal needs POSIX signals";
   Installation inst;

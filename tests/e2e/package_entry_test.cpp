@@ -196,6 +196,30 @@ TEST_F(Package_entry, InterpreterThatCannotStartGives3) {
   }
 }
 
+// The interpreter would start and fail on its own (status 2): the missing
+// program is found before anything starts.
+TEST_F(Package_entry, PackageProgramMissingGives3) {
+  struct Row {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Row rows[] = {
+      {"missing", [&] { ASSERT_TRUE(platform::files::remove_file(archive.package_program())); }},
+      {"a directory", [&] { ASSERT_TRUE(platform::files::make_dirs(archive.package_program())); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.spoil();
+    for (const char* name : programs) {
+      const auto ran = run(archive.program(name), {"--ci"});
+      EXPECT_EQ(ran.exit_code, 3);
+      EXPECT_EQ(ran.out, "");
+      EXPECT_EQ(ran.err, "");
+      EXPECT_FALSE(archive.record());
+    }
+  }
+}
+
 TEST_F(Package_entry, ArchiveSearchFromTheProgramsDirectory) {
   struct Row {
     const char* name;
@@ -253,26 +277,46 @@ TEST_F(Package_entry, WithoutAnArchiveEndsSilentlyWith20) {
   }
 }
 
-TEST_F(Package_entry, StartedByABareNameFromInsideTheArchive) {
+// A program found on PATH by a bare name looks for the archive beside its
+// own file, wherever the current directory is: a directory anyone can write
+// (here "planted", holding an archive of its own two levels up) chooses
+// nothing that runs.
+TEST_F(Package_entry, StartedByABareNameTheArchiveIsTheProgramsOwn) {
+  const std::string planted = path::to_dir_path(archive.dir / "planted");
+  archive.copy_archive_to(planted);
+  const std::string deeper = planted + path::to_native_separators("sub/deeper");
+  ASSERT_TRUE(platform::files::make_dirs(deeper));
+  const std::string outside = archive.dir / "outside";
+  ASSERT_TRUE(platform::files::make_dirs(outside));
+  archive.program_in("package-setup", outside);
   archive.program("package-setup");
-  base::EnvMap env = archive.env;
-  env.set("PATH", path::rem_empty_seg(archive.root));
-  test_support::Run_options options;
-  options.env = env;
-  options.cwd = archive.root;
-  const auto ran = archive.run({"package-setup", "--ci", "x"}, options);
-  EXPECT_EQ(ran.exit_code, 0) << ran.err;
-  const auto record = archive.record();
-  ASSERT_TRUE(record);
-  // The archive is the current directory, "./" as the program names it.
-  const std::string here = std::string(".") + path::dir_sep();
-  EXPECT_THAT(
-      record->argv,
-      ElementsAreArray(
-          {here + path::to_native_separators("sg/staging-ocamlrun/windows_x86_64/bin/ocamlrun.exe"),
-           here + path::to_native_separators("bin/velq-package.bc"), std::string("x")}));
-  EXPECT_EQ(record->env.at("OCAMLLIB"),
-            here + path::to_native_separators("sg/staging-ocamlrun/windows_x86_64/lib/ocaml"));
+  struct Row {
+    const char* name;
+    std::string program_dir;  // on PATH
+    std::string cwd;
+    int code;
+  };
+  const Row rows[] = {
+      {"in the archive, started there", path::rem_empty_seg(archive.root), archive.root, 0},
+      {"in the archive, started below a planted one", path::rem_empty_seg(archive.root), deeper, 0},
+      {"outside any archive, started below a planted one", outside, deeper, 20},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    base::EnvMap env = archive.env;
+    env.set("PATH", row.program_dir);
+    test_support::Run_options options;
+    options.env = env;
+    options.cwd = row.cwd;
+    const auto ran = archive.run({"package-setup", "--ci", "x"}, options);
+    EXPECT_EQ(ran.exit_code, row.code) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    const auto record = archive.record();
+    ASSERT_EQ(record.has_value(), row.code == 0);
+    if (!record) continue;
+    EXPECT_THAT(record->argv, ElementsAreArray(child_argv(archive, {"x"})));
+    EXPECT_EQ(record->env.at("OCAMLLIB"), archive.lib_ocaml());
+  }
 }
 
 TEST_F(Package_entry, NoQuestionWhenInputIsAPipe) {

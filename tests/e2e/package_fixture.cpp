@@ -11,6 +11,10 @@ namespace path = base::path;
 
 std::string native(std::string_view relative) { return path::to_native_separators(relative); }
 
+constexpr std::string_view interpreter_rel = "sg/staging-ocamlrun/windows_x86_64/bin/ocamlrun.exe";
+constexpr std::string_view lib_ocaml_rel = "sg/staging-ocamlrun/windows_x86_64/lib/ocaml";
+constexpr std::string_view package_program_rel = "bin/velq-package.bc";
+
 }  // namespace
 
 Archive::Archive()
@@ -21,17 +25,20 @@ Archive::Archive()
   staged_program_fixture::stage_recorder(dir / "build", {package_program()});
 }
 
-std::string Archive::interpreter() const {
-  return root + native("sg/staging-ocamlrun/windows_x86_64/bin/ocamlrun.exe");
-}
+std::string Archive::interpreter() const { return root + native(interpreter_rel); }
 
-std::string Archive::lib_ocaml() const {
-  return root + native("sg/staging-ocamlrun/windows_x86_64/lib/ocaml");
-}
+std::string Archive::lib_ocaml() const { return root + native(lib_ocaml_rel); }
 
 std::string Archive::stublibs() const { return path::join(lib_ocaml(), "stublibs"); }
 
-std::string Archive::package_program() const { return root + native("bin/velq-package.bc"); }
+std::string Archive::package_program() const { return root + native(package_program_rel); }
+
+void Archive::copy_archive_to(const std::string& top) const {
+  test_support::write_file(top + ".archivetree", "");
+  staged_program_fixture::stage_interpreter(top + native(interpreter_rel),
+                                            top + native(lib_ocaml_rel));
+  test_support::copy_file(package_program(), top + native(package_program_rel), 0644);
+}
 
 std::string Archive::program(std::string_view name, std::string_view rel_dir) const {
   return program_in(name, rel_dir.empty() ? root : path::join(root, native(rel_dir)));

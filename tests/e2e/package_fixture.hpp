@@ -43,6 +43,11 @@ class Archive {
   std::string program(std::string_view name, std::string_view rel_dir = "") const;
   std::string program_in(std::string_view name, const std::string& directory) const;
 
+  // The archive's ".archivetree" and staged files (the interpreter with its
+  // library and the package program) at `top`, in directory form: an
+  // archive as anyone who can write a directory could plant one.
+  void copy_archive_to(const std::string& top) const;
+
   test_support::Program_run run(const std::vector<std::string>& argv,
                                 const test_support::Run_options& options = {}) const;
 

@@ -113,13 +113,18 @@ TEST(PackagePrompt, QuestionTable) {
   }
 }
 
-TEST(PackagePrompt, InterpreterMissingAsksWithoutHint) {
-  Archive archive;
-  ASSERT_TRUE(platform::files::remove_file(archive.interpreter()));
-  const auto ran = pty_session::run({archive.program("package-setup")}, archive.env,
-                                    {after_question(1, end_of_input)});
-  EXPECT_EQ(ran.exit_code, 3);
-  EXPECT_EQ(ran.output, question("installer"));
+TEST(PackagePrompt, InterpreterOrPackageProgramMissingAsksWithoutHint) {
+  for (const bool interpreter : {true, false}) {
+    SCOPED_TRACE(interpreter ? "interpreter" : "package program");
+    Archive archive;
+    ASSERT_TRUE(platform::files::remove_file(interpreter ? archive.interpreter()
+                                                         : archive.package_program()));
+    const auto ran = pty_session::run({archive.program("package-setup")}, archive.env,
+                                      {after_question(1, end_of_input)});
+    EXPECT_EQ(ran.exit_code, 3);
+    EXPECT_EQ(ran.output, question("installer"));
+    EXPECT_FALSE(archive.record());
+  }
 }
 
 TEST(PackagePrompt, NoArchiveNoQuestion) {

@@ -12,6 +12,7 @@
 #include "common/base/strings.hpp"
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
+#include "installer/api/installer_test_support.hpp"
 #include "runner_fixture.hpp"
 #include "runner_order.hpp"
 
@@ -291,6 +292,72 @@ TEST_F(User_runner, UnixUtilitiesRemovalDeletesItsTreesAndAnEmptyTools) {
     }
     EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
     ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
+  }
+}
+
+// Started by a bare name from PATH, the runner's "archive" is the one it
+// lies in, also from below a directory that holds an archive of its own.
+TEST_F(User_runner, StartedByABareNameTheArchiveIsTheRunnersOwn) {
+  archive.program(user_runner);
+  const std::string planted = path::to_dir_path(archive.dir / "planted");
+  test_support::write_file(planted + ".archivetree", "");
+  const std::string deeper = planted + nat("sub/deeper");
+  ASSERT_TRUE(platform::files::make_dirs(deeper));
+  base::EnvMap env = archive.env;
+  env.set("PATH", path::rem_empty_seg(archive.root));
+  test_support::Run_options options;
+  options.env = env;
+  options.cwd = deeper;
+  const std::string command = "install-user-ocamlcompiler-network";
+  std::vector<std::string> argv{std::string(user_runner), command};
+  for (const auto& arg : location_args(archive.prefix)) argv.push_back(arg);
+  ASSERT_TRUE(platform::files::remove_file(archive.dir / "record"));
+  const auto ran = test_support::run_program(argv, options);
+  ASSERT_EQ(ran.exit_code, 0) << ran.err;
+  const auto record = archive.record();
+  ASSERT_TRUE(record);
+  expect_command(*record, *expected_command(command));
+}
+
+// With "tools" a link to another directory, the trees below it lie outside
+// the prefix: nothing is removed.
+TEST_F(User_runner, UnixUtilitiesRemovalStaysInsideThePrefix) {
+  const std::string elsewhere = archive.dir / "elsewhere";
+  for (const char* file : {"unixutils/bin/sh.exe", "MSYS2/usr/bin/x"})
+    test_support::write_file(path::join(elsewhere, nat(file)), "x");
+  ASSERT_TRUE(platform::files::make_dirs(archive.prefix));
+  installer_testing::Test_links made;
+  if (!made.make(elsewhere, in_prefix("tools")))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  const auto ran = run_command("uninstall-user-offline-unixutils");
+  EXPECT_EQ(ran.exit_code, 20);
+  EXPECT_THAT(ran.err, HasSubstr("FATAL [7b357ac9]."));
+  EXPECT_THAT(ran.err, HasSubstr("which is not inside"));
+  EXPECT_EQ(tree_listing(elsewhere),
+            "MSYS2 -\nMSYS2/usr -\nMSYS2/usr/bin -\nMSYS2/usr/bin/x 1\n"
+            "unixutils -\nunixutils/bin -\nunixutils/bin/sh.exe 1");
+  EXPECT_FALSE(archive.record());
+}
+
+// A link inside a tree to a directory elsewhere: the removal never goes
+// through it. Windows removes the link as a link before the command
+// processor's "rd /s" (which would follow it) runs; wine cannot remove a
+// Unix link as a link at all, so there the removal stops at it (20).
+TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
+  const std::string elsewhere = archive.dir / "elsewhere";
+  test_support::write_file(path::join(elsewhere, nat("keep/file")), "x");
+  test_support::write_file(in_prefix("tools/unixutils/bin/sh.exe"), "x");
+  installer_testing::Test_links made;
+  if (!made.make(elsewhere, in_prefix("tools/unixutils/bin/out")))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  const auto ran = run_command("uninstall-user-offline-unixutils");
+  EXPECT_EQ(tree_listing(elsewhere), "keep -\nkeep/file 1");
+  if (windows && ran.exit_code == 20) {
+    EXPECT_THAT(ran.err, HasSubstr("FATAL [7b357ac9]."));
+    EXPECT_TRUE(platform::files::is_symlink(in_prefix("tools/unixutils/bin/out")).value_or(false));
+  } else {
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
   }
 }
 

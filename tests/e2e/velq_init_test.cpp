@@ -18,7 +18,6 @@ namespace path = base::path;
 bool on_windows() { return base::host_style == base::PathStyle::windows; }
 
 constexpr const char* switch_script = "create-opam-switch.sh";
-constexpr const char* vsstudio_script = "cache-vsstudio.bat";
 constexpr const char* compiler_script = "install-ocaml-compiler.sh";
 
 // One start of a stand-in script, as it recorded it.
@@ -185,7 +184,8 @@ TEST_F(VelqInit, SystemOnlyRunsNoSwitchScript) {
   };
   const Case cases[] = {
       {"ready system", true, {}},
-      {"Visual Studio not yet located", false, {vsstudio_script}},
+      // Off Windows there is no Visual Studio to locate.
+      {"Visual Studio not recorded", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,9 +203,11 @@ TEST_F(VelqInit, SystemOnlyRunsNoSwitchScript) {
 
 TEST_F(VelqInit, ScriptFailuresAndSignals) {
   const std::string fatal = "velq: FATAL: <builtin>/";
-  const std::string locating =
-      "velq: [WARNING] Detected that a Visual Studio compatible with VelQ has not been located. "
-      "Locating it now. ETA: 1 minute.\n";
+  // The system script is the compiler's: the first one that runs off
+  // Windows.
+  const std::string creating =
+      "velq: [WARNING] Detected that the system native code OCaml compiler is not present. "
+      "Creating it now. ETA: 15 minutes.\n";
   struct Case {
     const char* name;
     const char* script;  // the one told how to end
@@ -224,23 +226,23 @@ TEST_F(VelqInit, ScriptFailuresAndSignals) {
       {"switch script interrupted", switch_script, "interrupt", 130, {switch_script}, ""},
       {"Ctrl+C during the switch script", switch_script, "interrupt-all", 130, {switch_script}, ""},
       {"system script exits 7",
-       vsstudio_script,
+       compiler_script,
        "7",
        124,
-       {vsstudio_script},
-       locating + fatal + "cache-vsstudio.bat exited with error code 7\n\n"},
+       {compiler_script},
+       creating + fatal + "install-ocaml-compiler.sh exited with error code 7\n\n"},
       {"system initialisation interrupted",
-       vsstudio_script,
+       compiler_script,
        "interrupt",
        130,
-       {vsstudio_script},
-       locating},
+       {compiler_script},
+       creating},
       {"Ctrl+C during the system initialisation",
-       vsstudio_script,
+       compiler_script,
        "interrupt-all",
        130,
-       {vsstudio_script},
-       locating},
+       {compiler_script},
+       creating},
       // Requests to end velq itself are answered like the interrupt.
       {"SIGTERM to velq during the switch script",
        switch_script,
@@ -249,11 +251,11 @@ TEST_F(VelqInit, ScriptFailuresAndSignals) {
        {switch_script},
        ""},
       {"SIGTERM to velq, and the system script finishes regardless",
-       vsstudio_script,
+       compiler_script,
        "terminate-caller-and-finish",
        143,
-       {vsstudio_script},
-       locating},
+       {compiler_script},
+       creating},
       {"terminal hang-up during the switch script",
        switch_script,
        "hangup-all",
@@ -261,22 +263,22 @@ TEST_F(VelqInit, ScriptFailuresAndSignals) {
        {switch_script},
        ""},
       {"terminal hang-up during the system initialisation",
-       vsstudio_script,
+       compiler_script,
        "hangup-all",
        129,
-       {vsstudio_script},
-       locating},
+       {compiler_script},
+       creating},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     (void)platform::files::remove_file(log_);
     (void)platform::files::remove_tree(control_);
     ASSERT_TRUE(platform::files::make_dirs(control_));
-    const std::string vsstudio_record = home_ + "/.local/share/velq/vsstudio.dir.txt";
-    if (std::string(c.script) == vsstudio_script)
-      ASSERT_TRUE(platform::files::remove_file(vsstudio_record));
+    const std::string ocamlopt = inst_ + "/bin/ocamlopt";
+    if (std::string(c.script) == compiler_script)
+      ASSERT_TRUE(platform::files::remove_file(ocamlopt));
     else
-      test_support::write_file(vsstudio_record, dir_ / "vs");
+      test_support::write_file(ocamlopt, "#!/bin/sh\n", 0755);
     end_script(c.script, c.how);
     auto r = run({});
     // velq itself ends with the code: it does not die from the interrupt.

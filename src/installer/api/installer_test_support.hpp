@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "common/base/path.hpp"
 #include "common/platform/files.hpp"
@@ -50,13 +54,77 @@ inline std::vector<std::string> names_starting_with(const std::string& dir,
   return found;
 }
 
-// A symbolic link made by the system's own "ln" (POSIX hosts).
-inline bool make_symlink(const std::string& target, const std::string& link) {
-  const auto run = platform::process::run({"ln", "-s", target, link});
-  const auto* exited = std::get_if<platform::process::Exited>(&run.outcome);
-  return exited && exited->code == 0;
+inline bool posix_host() { return base::host_style == base::PathStyle::posix; }
+
+// Under wine, the Unix form of a path on drive Z: (the Unix root).
+inline std::optional<std::string> unix_form(const std::string& p) {
+  if (p.size() < 3 || (p[0] != 'Z' && p[0] != 'z') || p[1] != ':' ||
+      !base::path::is_sep(p[2], base::PathStyle::windows))
+    return std::nullopt;
+  std::string unix_path = p.substr(2);
+  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
+  return unix_path;
 }
 
-inline bool posix_host() { return base::host_style == base::PathStyle::posix; }
+// Whether a link at `path` is there (`present`) within a few seconds: wine
+// starts a Unix program without waiting for it to end.
+inline bool link_becomes(const std::string& path, bool present) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (platform::files::is_symlink(path).value_or(false) == present) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Runs the system's own tool `name` ("ln", "rm") on `args`, paths given
+// after `paths_from`: on a POSIX host directly; under wine the Unix tool,
+// started from drive Z:, on the Unix forms of the paths. False when a path
+// has no Unix form (any other Windows).
+inline bool run_unix_tool(std::string_view name, std::vector<std::string> args,
+                          std::size_t paths_from) {
+  std::vector<std::string> argv{std::string(name)};
+  if (!posix_host()) {
+    argv = {"Z:\\bin\\" + std::string(name)};
+    for (std::size_t i = paths_from; i < args.size(); ++i) {
+      const auto unix_path = unix_form(args[i]);
+      if (!unix_path) return false;
+      args[i] = *unix_path;
+    }
+  }
+  argv.insert(argv.end(), args.begin(), args.end());
+  (void)platform::process::run(argv);
+  return true;
+}
+
+// A symbolic link made by the system's own "ln" on a POSIX host; under wine,
+// which shows a Unix link as a reparse point, by the Unix "ln". True when
+// the link is there afterwards (wine passes no Unix program's exit status
+// on), also when it was there already: a death test's child runs the test
+// again from the start.
+inline bool make_symlink(const std::string& target, const std::string& link) {
+  return run_unix_tool("ln", {"-s", target, link}, 1) && link_becomes(link, true);
+}
+
+// The links a test makes, removed as links when it ends: wine's own removal
+// acts on what a Unix link leads to, so they go through the Unix "rm". (A
+// death test's child ends without running this.)
+class Test_links {
+ public:
+  Test_links() = default;
+  Test_links(const Test_links&) = delete;
+  Test_links& operator=(const Test_links&) = delete;
+  ~Test_links() {
+    // Also a link that wine no longer shows (one whose target is gone).
+    for (const std::string& link : links_)
+      if (run_unix_tool("rm", {"-f", link}, 1)) link_becomes(link, false);
+  }
+  bool make(const std::string& target, const std::string& link) {
+    links_.push_back(link);
+    return make_symlink(target, link);
+  }
+
+ private:
+  std::vector<std::string> links_;
+};
 
 }  // namespace installer_testing

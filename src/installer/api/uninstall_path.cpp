@@ -1,5 +1,6 @@
 #include "installer/api/uninstall_path.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/short_path.hpp"
 #include "common/platform/temp.hpp"
 #include "installer/api/chmod_readwrite.hpp"
 #include "installer/api/dos2unix.hpp"
@@ -73,6 +75,28 @@ std::string quote_for_batch(std::string_view path) {
   fatal_exit(id, p.finish());
 }
 
+// Every symbolic link (Windows: reparse point) at or below `path`, hidden
+// entries included, removed as a link; nothing is followed. A link that
+// is still there afterwards (a system whose removal acts on what the link
+// leads to, as wine's does for a Unix link) is an error: the command
+// processor must not meet it.
+base::Result<void> remove_links(const std::string& path) {
+  if (VELQ_TRY(platform::files::is_symlink(path))) {
+    VELQ_CHECK(platform::files::remove_tree(path));
+    if (VELQ_TRY(platform::files::is_symlink(path)))
+      return base::failf("the link {} could not be removed as a link", path);
+    return {};
+  }
+  if (!VELQ_TRY(platform::files::is_directory(path))) return {};
+  for (const std::string& name : VELQ_TRY(platform::files::list_dir(path)))
+    VELQ_CHECK(remove_links(base::path::join(path, name)));
+  return {};
+}
+
+base::Result<bool> still_there(const std::string& path) {
+  return VELQ_TRY(platform::files::exists(path)) || VELQ_TRY(platform::files::is_symlink(path));
+}
+
 enum class Kind { directory, file };
 
 std::string_view removal_command(Kind kind) { return kind == Kind::directory ? "rd" : "del"; }
@@ -104,10 +128,16 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
 
   const auto comspec = platform::env::get("COMSPEC");
   bool through_comspec = comspec && !comspec->empty();
-  if (through_comspec &&
-      !removal_batch_line(removal_command(kind), removal_options(kind), *target)) {
+  if (through_comspec && !batch_path(removal_command(kind), removal_options(kind), *target)) {
     logs::info("The command processor cannot be given {}; removing it directly", *target);
     through_comspec = false;
+  }
+  if (through_comspec && dir) {
+    const auto unlinked = remove_links(*target);
+    if (!unlinked) uninstall_failed(id, what, *target, unlinked.error());
+    const auto left = still_there(*target);
+    if (!left) uninstall_failed(id, what, *target, left.error());
+    if (!*left) return;
   }
   const base::Result<void> removed =
       through_comspec ? delete_path_on_windows(id, *target, max_wait_seconds, *comspec,
@@ -152,12 +182,23 @@ base::Result<std::string> removal_target(std::string_view path, base::PathStyle 
 
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
                                              std::string_view path) {
-  if (path.find_first_of("\"!\r\n") != std::string_view::npos)
+  const bool outside_ascii = std::any_of(
+      path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (outside_ascii || path.find_first_of("\"!\r\n") != std::string_view::npos)
     return base::failf(
         "The path {} cannot be removed through the command processor because it holds a "
-        "double quote, an exclamation mark or a line break",
+        "double quote, an exclamation mark, a line break or a character outside ASCII",
         path);
   return "@" + std::string(command) + " " + std::string(options) + " " + quote_for_batch(path);
+}
+
+base::Result<std::string> batch_path(std::string_view command, std::string_view options,
+                                     std::string_view path) {
+  const auto as_given = removal_batch_line(command, options, path);
+  if (as_given) return std::string(path);
+  const auto short_form = platform::short_path(path);
+  if (short_form && removal_batch_line(command, options, *short_form)) return *short_form;
+  return std::unexpected(as_given.error());
 }
 
 base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
@@ -166,7 +207,8 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
                                           const Removal_clock& clock) {
   const std::string target = VELQ_TRY(removal_target(path));
   if (base::ascii_iequals(command, "del")) VELQ_CHECK(refuse_directory_as_file(target));
-  const std::string line = VELQ_TRY(removal_batch_line(command, options, target));
+  const std::string batch_target = VELQ_TRY(batch_path(command, options, target));
+  const std::string line = VELQ_TRY(removal_batch_line(command, options, batch_target));
   const auto batch = platform::temp::make_file("delpath_%s.bat");
   if (!batch) fatal_exit(id, batch.error().message);
   if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)
@@ -196,9 +238,7 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
     if (problem.empty()) {
       // The command processor can end with 0 and print nothing although the
       // removal did not happen; only the path's absence counts as done.
-      const bool still_there = VELQ_TRY(platform::files::exists(target)) ||
-                               VELQ_TRY(platform::files::is_symlink(target));
-      if (!still_there) return {};
+      if (!VELQ_TRY(still_there(target))) return {};
       problem = "The removal command reported success but the path is still there.";
     }
     const double elapsed = whole_seconds() - start;
@@ -218,6 +258,23 @@ void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
 void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
                                  double max_wait_seconds, const Removal_clock& clock) {
   uninstall_onerror_exit(Kind::file, id, file, max_wait_seconds, clock);
+}
+
+base::Result<void> lies_within(std::string_view path, std::string_view within) {
+  const std::string target = VELQ_TRY(removal_target(path));
+  const std::string parent = base::path::parent(target);
+  if (!VELQ_TRY(platform::files::exists(parent))) return {};
+  const std::string resolved =
+      base::path::join(VELQ_TRY(platform::files::real_path(parent)), base::path::basename(target));
+  const std::string resolved_within = VELQ_TRY(platform::files::real_path(within));
+  if (base::path::is_prefix(resolved_within, resolved) && resolved != resolved_within) return {};
+  return base::failf("a link on the way leads it to {}, which is not inside {}", resolved, within);
+}
+
+void require_within_onerror_exit(std::string_view id, std::string_view path,
+                                 std::string_view within) {
+  if (auto inside = lies_within(path, within); !inside)
+    uninstall_failed(id, "The directory", path, inside.error());
 }
 
 }  // namespace velq_install_api

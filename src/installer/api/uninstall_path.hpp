@@ -36,18 +36,26 @@ base::Result<std::string> removal_target(std::string_view path,
 // The batch file's one line: "@<command> <options> \"<path>\"", with every
 // "%" doubled so the command processor cannot expand it. A path holding a
 // double quote, "!", a carriage return or a line feed could change what the
-// command deletes and is refused.
+// command deletes and is refused; so is one with a character outside ASCII,
+// which the command processor reads in the console's code page, whatever
+// the file's encoding.
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
                                              std::string_view path);
 
-// Runs "<comspec> /c delpath_XXXXXX.bat" until the command processor ends
-// with 0, prints nothing and the path is gone. Printed output (files in use)
-// or a path still present is retried every 5 seconds after a notice on
-// standard error, until more than `max_wait_seconds` have passed. A batch
-// file that cannot be made is reported under `id` and ends the process with
-// 20; it is removed when the program exits. A path that removal_target
-// refuses, or a directory (or a link to one) given to "del", is refused
-// before any batch file is made.
+// The form of an existing path that the batch line can hold: the path
+// itself, else its short (8.3) form, which is ASCII where the volume keeps
+// short names. An error when neither can be held.
+base::Result<std::string> batch_path(std::string_view command, std::string_view options,
+                                     std::string_view path);
+
+// Runs "<comspec> /c delpath_XXXXXX.bat" (its line naming the path's
+// batch_path) until the command processor ends with 0, prints nothing and
+// the path is gone. Printed output (files in use) or a path still present
+// is retried every 5 seconds after a notice on standard error, until more
+// than `max_wait_seconds` have passed. A batch file that cannot be made is
+// reported under `id` and ends the process with 20; it is removed when the
+// program exits. A path that removal_target refuses, or a directory (or a
+// link to one) given to "del", is refused before any batch file is made.
 base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
                                           double max_wait_seconds, std::string_view comspec,
                                           std::string_view command, std::string_view options,
@@ -55,10 +63,12 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
 
 // Removes the tree when it exists: owner read/write bits first, then through
 // COMSPEC ("rd /s /q") when it is set and not empty, else directly; also
-// directly when the batch line cannot express the path (see
-// removal_batch_line). A path that removal_target refuses is refused before
-// anything is examined or changed. Any failure is reported under `id` and
-// ends the process with 20.
+// directly when the batch line cannot express the path (see batch_path).
+// Before "rd" runs, the symbolic links (Windows: reparse points) in the tree,
+// and the tree itself when it is one, are removed as links, so that what
+// "rd" would do with one does not matter. A path that removal_target
+// refuses is refused before anything is examined or changed. Any failure is
+// reported under `id` and ends the process with 20.
 void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
                                       double max_wait_seconds,
                                       const Removal_clock& clock = system_removal_clock());
@@ -68,5 +78,17 @@ void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
 void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
                                  double max_wait_seconds,
                                  const Removal_clock& clock = system_removal_clock());
+
+// Whether the entry that `path` names lies inside the directory `within`
+// once the links on the way to it are resolved (those in `within` and its
+// ancestors too); the error says where it leads. A link at `path` itself
+// is no concern: the removal takes it as a link. A path whose parent does
+// not exist passes: there is nothing to remove. Nothing is changed.
+base::Result<void> lies_within(std::string_view path, std::string_view within);
+
+// lies_within, or the end of the process under `id` with 20 and the
+// "The directory ... could not be uninstalled" report.
+void require_within_onerror_exit(std::string_view id, std::string_view path,
+                                 std::string_view within);
 
 }  // namespace velq_install_api

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/base/strings.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/files.hpp"
+#include "common/platform/short_path.hpp"
 #include "common/startup/startup.hpp"
 #include "installer/api/installer_test_support.hpp"
 
@@ -226,6 +228,113 @@ TEST_F(UninstallDirectory, PathsTheBatchLineCannotHoldAreRemovedDirectly) {
   EXPECT_EQ(batch_files(), std::vector<std::string>{});
 }
 
+// The command processor reads the batch file in the console's code page:
+// a name outside ASCII reaches it in its short (8.3) form, which is ASCII
+// where the volume keeps short names, and is removed directly otherwise.
+TEST_F(UninstallDirectory, NamesOutsideAsciiGoByTheirShortFormOrDirectly) {
+  for (const std::string name : {"s \xc3\xa4", "\xe6\x97\xa5\xe6\x9c\xac"}) {
+    SCOPED_TRACE(name);
+    const std::string target = make_tree(name);
+    const auto short_form = platform::short_path(target);
+    ASSERT_TRUE(short_form) << short_form.error().message;
+    const bool ascii = std::all_of(short_form->begin(), short_form->end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    Fake_comspec cmd(dir, target, "@rd /s /q \"" + *short_form + "\"", {"remove"});
+    expect_removal(target, cmd.path(), 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
+    EXPECT_EQ(cmd.runs(), ascii ? 1u : 0u);
+    EXPECT_FALSE(exists(target));
+  }
+  EXPECT_EQ(batch_files(), std::vector<std::string>{});
+}
+
+// What "rd /s" does with a link (follow it or not) must not matter: the
+// links in the tree, hidden places included, and a tree that is itself a
+// link, go as links before the command processor runs. The stand-in fails
+// at once, so what it was left to remove shows.
+TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
+  if (on_windows)
+    GTEST_SKIP() << "wine removes what a Unix link leads to, never the link (the runner "
+                    "tests show what the command processor makes of one)";
+  const std::string victim = make_tree("victim");
+  const std::string tree = make_tree("tree");
+  const std::vector<std::string> links = {base::path::join(tree, "bin/out"),
+                                          base::path::join(tree, ".hidden/out")};
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(tree, ".hidden")));
+  const std::string root_link = dir / "root-link";
+  installer_testing::Test_links made;
+  for (const std::string& link : {links[0], links[1], root_link})
+    ASSERT_TRUE(made.make(victim, link)) << "cannot make links here";
+
+  Fake_comspec inside(dir, tree, "@rd /s /q \"" + tree + "\"", {"fail"});
+  expect_removal(tree, inside.path(), 300, "7b357ac9", 20, HasSubstr("exited with exit code 2"));
+  EXPECT_EQ(inside.runs(), 1u);
+  for (const std::string& link : links) {
+    EXPECT_FALSE(*platform::files::is_symlink(link)) << link;
+  }
+  EXPECT_TRUE(exists(base::path::join(tree, "bin/tool.exe")));
+
+  Fake_comspec at_root(dir, root_link, "not reached", {"fail"});
+  expect_removal(root_link, at_root.path(), 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
+  EXPECT_EQ(at_root.runs(), 0u);
+  EXPECT_FALSE(*platform::files::is_symlink(root_link));
+  EXPECT_TRUE(exists(base::path::join(victim, "bin/locked/f")));
+}
+
+// Removal takes nothing outside the directory it belongs to: a link on the
+// way out of it is found; links into it, and one at the removed path
+// itself, are fine.
+TEST(LiesWithin, FollowsTheLinksOnTheWay) {
+  test_support::TempDir dir;
+  const std::string prefix = dir / "prefix";
+  const std::string elsewhere = dir / "elsewhere";
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(prefix, "tools")));
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(elsewhere, "tree")));
+  installer_testing::Test_links made;
+  for (const auto& [target, at] :
+       {std::pair{elsewhere, base::path::join(prefix, "out")},
+        std::pair{base::path::join(prefix, "tools"), dir / "prefix-link"},
+        std::pair{base::path::join(elsewhere, "tree"),
+                  base::path::join(prefix, "tools/tree-link")}})
+    ASSERT_TRUE(made.make(target, at)) << "cannot make links here";
+  struct Row {
+    std::string path;
+    bool inside;
+  };
+  const Row rows[] = {
+      {base::path::join(prefix, "tools/unixutils"), true},
+      {base::path::join(prefix, "tools/tree-link"), true},
+      {base::path::join(prefix, "missing/unixutils"), true},
+      {base::path::join(dir / "prefix-link", "unixutils"), true},
+      {base::path::join(prefix, "out/tree"), false},
+      {base::path::join(prefix, "out/missing"), false},
+      {base::path::join(prefix, "tools/../../elsewhere/tree"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const auto inside = api::lies_within(row.path, prefix);
+    EXPECT_EQ(inside.has_value(), row.inside);
+    if (!inside) {
+      EXPECT_THAT(inside.error().message, HasSubstr("which is not inside " + prefix));
+    }
+  }
+  EXPECT_TRUE(exists(base::path::join(elsewhere, "tree")));
+}
+
+// Refused under the caller's id, with the removal's own report.
+TEST_F(Removal, RequireWithinEndsWith20OutsideTheDirectory) {
+  const std::string prefix = dir / "prefix";
+  ASSERT_TRUE(platform::files::make_dirs(prefix));
+  EXPECT_EXIT(
+      {
+        api::require_within_onerror_exit("7b357ac9", base::path::join(prefix, "tools"), prefix);
+        api::require_within_onerror_exit("bf9b5e5a", base::path::join(prefix, "../x"), prefix);
+        startup::exit(0);
+      },
+      ::testing::ExitedWithCode(20),
+      AllOf(HasSubstr("FATAL [bf9b5e5a]. The directory"), HasSubstr("could not be uninstalled"),
+            HasSubstr("which is not inside " + prefix), Not(HasSubstr("7b357ac9"))));
+}
+
 // Without a usable COMSPEC the tree goes without a batch file or a child.
 TEST_F(UninstallDirectory, WithoutAUsableComspecTheProgramRemovesTheTree) {
   for (const std::optional<std::string>& comspec : {std::optional<std::string>(), {""}}) {
@@ -354,6 +463,8 @@ TEST(RemovalBatchLine, Table) {
       {"rd", "/s /q", "C:\\x\" & del C:\\y", nullptr},
       {"rd", "/s /q", "C:\\!x!", nullptr},
       {"rd", "/s /q", "C:\\a\r\nb", nullptr},
+      {"rd", "/s /q", "C:\\Users\\Jos\xc3\xa9\\tools", nullptr},
+      {"del", "/f /q", "C:\\\xe6\x97\xa5\xe6\x9c\xac.txt", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -382,7 +493,8 @@ class WithTheCommandProcessor : public Removal {
 };
 
 TEST_F(WithTheCommandProcessor, RemovesTreesAndFilesWhateverTheirNames) {
-  for (const std::string name : {"plain", "two words", "100%PATH%", "R&D", "x^y (1)", "bang!"}) {
+  for (const std::string name : {"plain", "two words", "100%PATH%", "R&D", "x^y (1)", "bang!",
+                                 "s \xc3\xa4", "Jos\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac"}) {
     SCOPED_TRACE(name);
     const std::string tree = make_tree(name);
     expect_removal(tree, comspec, 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));

@@ -13,10 +13,15 @@ constexpr double max_wait_seconds = 300;
 }  // namespace
 
 void execute_uninstall(const velq_install_api::context::t& ctx) {
-  velq_install_api::uninstall_directory_onerror_exit(
-      "7b357ac9", ctx.path_eval("%{prefix}%/tools/unixutils"), max_wait_seconds);
-  velq_install_api::uninstall_directory_onerror_exit(
-      "bf9b5e5a", ctx.path_eval("%{prefix}%/tools/MSYS2"), max_wait_seconds);
+  const std::string prefix = ctx.path_eval("%{prefix}%");
+  const std::string unixutils = ctx.path_eval("%{prefix}%/tools/unixutils");
+  const std::string msys2 = ctx.path_eval("%{prefix}%/tools/MSYS2");
+  // A link on the way (tools, say) would take the removal out of the
+  // prefix: both trees are checked before either goes.
+  velq_install_api::require_within_onerror_exit("7b357ac9", unixutils, prefix);
+  velq_install_api::require_within_onerror_exit("bf9b5e5a", msys2, prefix);
+  velq_install_api::uninstall_directory_onerror_exit("7b357ac9", unixutils, max_wait_seconds);
+  velq_install_api::uninstall_directory_onerror_exit("bf9b5e5a", msys2, max_wait_seconds);
   const std::string tools = ctx.path_eval("%{prefix}%/tools");
   const auto removal = platform::files::remove_empty_dir(tools);
   if (!removal) throw std::runtime_error(removal.error().message);

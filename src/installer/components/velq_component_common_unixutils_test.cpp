@@ -7,6 +7,7 @@
 #include "common/base/strings.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/files.hpp"
+#include "common/startup/startup.hpp"
 #include "installer/api/installer_test_support.hpp"
 #include "test_support.hpp"
 
@@ -55,6 +56,37 @@ TEST(UnixUtilitiesRemoval, TreesGoAndToolsOnlyWhenLeftEmpty) {
       EXPECT_THAT(err,
                   HasSubstr("Did not delete " + (dir / "tools") + " because it is was not empty"));
     }
+  }
+}
+
+// A link on the way (here "tools") would take the removal out of the
+// prefix: refused before either tree goes.
+TEST(UnixUtilitiesRemoval, ALinkOutOfThePrefixRemovesNothing) {
+  if (base::host_style == base::PathStyle::windows)
+    GTEST_SKIP() << "a death test's child clears its directory, and wine cannot remove a Unix "
+                    "link (the runner tests run this case under wine)";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  installer_testing::Death_dir dir;
+  for (const char* tree : {"unixutils/bin/sh", "MSYS2/usr/bin/env"})
+    test_support::write_file(dir / (std::string("elsewhere/") + tree), "x");
+  ASSERT_TRUE(files::make_dirs(dir / "prefix"));
+  installer_testing::Test_links made;
+  ASSERT_TRUE(made.make(dir / "elsewhere", dir / "prefix/tools")) << "cannot make links here";
+  for (const bool with_comspec : {false, true}) {
+    SCOPED_TRACE(with_comspec ? "through the command processor" : "directly");
+    installer_testing::Scoped_env comspec(
+        "COMSPEC",
+        with_comspec ? std::optional<std::string>(dir / "no-command-processor") : std::nullopt);
+    EXPECT_EXIT(
+        {
+          velq_component_common_unixutils::execute_uninstall(prefix_context(dir / "prefix"));
+          startup::exit(0);
+        },
+        ::testing::ExitedWithCode(20),
+        ::testing::AllOf(HasSubstr("FATAL [7b357ac9]. The directory"),
+                         HasSubstr("which is not inside")));
+    EXPECT_EQ(test_support::read_file(dir / "elsewhere/unixutils/bin/sh"), "x");
+    EXPECT_EQ(test_support::read_file(dir / "elsewhere/MSYS2/usr/bin/env"), "x");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/base/strings.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/env.hpp"
+#include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/terminal.hpp"
 #include "common/startup/startup.hpp"
@@ -29,6 +30,11 @@ std::string words(const std::vector<std::string>& command) { return base::join(c
 [[noreturn]] void fail(int exit_code, const Options& options, phase direction, Abi_v2 target_abi) {
   wait_for_user_confirmation_if_popup_terminal(false, options, direction, target_abi);
   startup::exit(exit_code);
+}
+
+base::Result<void> must_be_a_file(const std::string& path) {
+  if (!VELQ_TRY(platform::files::is_regular(path))) return base::failf("{} is missing", path);
+  return {};
 }
 
 void write_line(std::ostream& err, std::string_view line) {
@@ -89,6 +95,15 @@ void spawn_ocamlrun(const std::string& interpreter, phase direction, Abi_v2 targ
   std::vector<std::string> full_command{interpreter};
   full_command.insert(full_command.end(), command.begin(), command.end());
   logs::info("Running bytecode with: {}", words(full_command));
+
+  std::vector<std::string> needed{interpreter};
+  if (!command.empty()) needed.push_back(command.front());
+  for (const std::string& file : needed)
+    if (auto present = must_be_a_file(file); !present) {
+      logs::err("The command {} could not be run due to: {}", words(full_command),
+                present.error().message);
+      fail(exit_codes::package_not_started, options, direction, target_abi);
+    }
 
   process::Options spawn;
   spawn.env = velq_install_runner::staged_ocamlrun_env::staged_ocamlrun_environment(

@@ -57,7 +57,10 @@ void confirm(bool success, phase direction, std::istream& in, std::ostream& err)
 // Starts the interpreter on `command` (the package program and its
 // arguments) with the staged environment and waits. Exit status 0 returns
 // (after the confirmation); any other status ends the process with 2, a
-// signal n with 128 + n, a program that cannot be started with 3.
+// signal n with 128 + n, a program that cannot be started with 3. The
+// interpreter and the package program must both be files before anything
+// starts: the interpreter would report a missing program as its own
+// failure.
 void spawn_ocamlrun(const std::string& interpreter, phase direction, Abi_v2 target_abi,
                     const std::string& lib_ocaml, const Options& options,
                     const std::vector<std::string>& command);

@@ -187,16 +187,20 @@ const cli::Term<std::string>& prefix_dir_t() {
   return term;
 }
 
-const std::string& exec_dir() {
-  static const std::string dir = [] {
+const base::Result<std::string>& exec_dir() {
+  static const base::Result<std::string> dir = [] {
     const auto& args = startup::program_args();
-    if (!args.empty()) return detail::exec_dir_of(args.front());
-    return detail::exec_dir_of(platform::executable_path().value_or(""));
+    return detail::exec_dir_of(args.empty() ? std::string_view() : std::string_view(args.front()),
+                               platform::executable_path());
   }();
   return dir;
 }
 
-fp::t<std::string> enduser_archive_dir() { return detail::archive_dir_from(exec_dir()); }
+fp::t<std::string> enduser_archive_dir() {
+  const auto& start = exec_dir();
+  if (!start) return fp::lift_result<std::string>(runner_fatal_log, std::unexpected(start.error()));
+  return detail::archive_dir_from(*start);
+}
 
 std::string staging_default_dir_for_package(std::string_view archive_dir) {
   return base::path::join(archive_dir, "sg");
@@ -307,11 +311,19 @@ const cli::Cmd<cli::Unit>& help_cmd() {
 
 namespace detail {
 
-std::string exec_dir_of(std::string_view program_path, base::PathStyle style) {
-  // A program started without any name at all searches from the current
-  // directory, as one started by a bare name does.
-  if (program_path.empty()) return std::string(".") + base::path::dir_sep(style);
-  return base::path::dirname_dir_form(program_path, style);
+base::Result<std::string> exec_dir_of(std::string_view program_path,
+                                      const std::optional<std::string>& executable,
+                                      base::PathStyle style) {
+  if (base::path::is_absolute(program_path, style))
+    return base::path::dirname_dir_form(program_path, style);
+  // A bare name was found on PATH (or, on Windows, in the current
+  // directory first) and a relative one names a place below the current
+  // directory: where the program's file really lies is the system's answer.
+  if (!executable || !base::path::is_absolute(*executable, style))
+    return base::fail(
+        "The program's own file is not known, so the archive directory containing .archivetree "
+        "cannot be looked for beside it");
+  return base::path::dirname_dir_form(*executable, style);
 }
 
 fp::t<std::string> archive_dir_of(const base::Result<std::optional<std::string>>& found,

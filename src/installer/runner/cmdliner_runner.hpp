@@ -79,9 +79,9 @@ const cli::Conv<std::string>& raw_dir();
 // path, throws std::invalid_argument.
 const cli::Term<std::string>& prefix_dir_t();
 
-// The directory of the program path as invoked (the first argument, else
-// the executable's file), in directory form; "./" for a bare name.
-const std::string& exec_dir();
+// The directory the archive search starts from, in directory form (see
+// detail::exec_dir_of).
+const base::Result<std::string>& exec_dir();
 
 // The directory holding ".archivetree", looked for in exec_dir and its two
 // nearest ancestors, never in a root directory. Not found: the fatal line
@@ -183,8 +183,15 @@ namespace detail {
 inline constexpr std::string_view archive_marker = ".archivetree";
 inline constexpr int archive_search_levels = 3;
 
-// exec_dir for a program path.
-std::string exec_dir_of(std::string_view program_path, base::PathStyle style = base::host_style);
+// exec_dir for the program path as invoked and the program's own file as
+// the system names it: the directory part of an absolute program path;
+// for a bare or a relative name (or none), the directory of the program's
+// own file. The current directory is never the start: whoever can write
+// it would choose the interpreter that runs. An error when the start would
+// be the program's own file and the system does not name it.
+base::Result<std::string> exec_dir_of(std::string_view program_path,
+                                      const std::optional<std::string>& executable,
+                                      base::PathStyle style = base::host_style);
 // The archive directory from the outcome of the upward search from `start`.
 fp::t<std::string> archive_dir_of(const base::Result<std::optional<std::string>>& found,
                                   std::string_view start, base::PathStyle style = base::host_style);

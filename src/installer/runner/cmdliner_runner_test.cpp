@@ -434,23 +434,41 @@ TEST_F(Runner_cli, ComponentSelectorManualByPhase) {
   }
 }
 
-TEST(ExecDir, DirectoryOfTheProgramPathAsInvoked) {
+// An absolute program path is searched from as invoked; a bare or a
+// relative name from the program's own file, never from the current
+// directory.
+TEST(ExecDir, WhereTheSearchStarts) {
   using base::PathStyle;
   struct Row {
     PathStyle style;
     const char* program;
-    const char* dir;
+    std::optional<std::string> executable;  // as the system names it
+    const char* dir;                        // nullptr: no start
   };
   const Row rows[] = {
-      {PathStyle::windows, "C:\\a\\b\\c\\prog.exe", "C:\\a\\b\\c\\"},
-      {PathStyle::windows, "package-setup", ".\\"},
-      {PathStyle::windows, "sub/package-setup.exe", "sub/"},
-      {PathStyle::posix, "/x/y/package-setup", "/x/y/"},
-      {PathStyle::posix, "package-setup", "./"},
-      {PathStyle::posix, "", "./"},
+      {PathStyle::windows, "C:\\a\\b\\c\\prog.exe", "D:\\other\\prog.exe", "C:\\a\\b\\c\\"},
+      {PathStyle::windows, "package-setup", "C:\\arch\\package-setup.exe", "C:\\arch\\"},
+      {PathStyle::windows, "sub/package-setup.exe", "C:\\w\\sub\\package-setup.exe",
+       "C:\\w\\sub\\"},
+      {PathStyle::windows, "package-setup", std::nullopt, nullptr},
+      {PathStyle::posix, "/x/y/package-setup", "/opt/package-setup", "/x/y/"},
+      {PathStyle::posix, "package-setup", "/opt/arch/package-setup", "/opt/arch/"},
+      {PathStyle::posix, "../b/package-setup", "/opt/b/package-setup", "/opt/b/"},
+      {PathStyle::posix, "./package-setup", "/opt/arch/package-setup", "/opt/arch/"},
+      {PathStyle::posix, "", "/opt/arch/package-setup", "/opt/arch/"},
+      {PathStyle::posix, "package-setup", std::nullopt, nullptr},
+      {PathStyle::posix, "package-setup", "package-setup", nullptr},
   };
-  for (const Row& row : rows)
-    EXPECT_EQ(cr::detail::exec_dir_of(row.program, row.style), row.dir) << row.program;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    const auto dir = cr::detail::exec_dir_of(row.program, row.executable, row.style);
+    if (row.dir) {
+      ASSERT_TRUE(dir) << dir.error().message;
+      EXPECT_EQ(*dir, row.dir);
+    } else {
+      EXPECT_FALSE(dir) << *dir;
+    }
+  }
 }
 
 // The upward search the archive search makes, on Windows paths with a fake
@@ -553,16 +571,24 @@ TEST(ArchiveSearch, RealDirectories) {
   }
 }
 
-TEST(ArchiveSearch, BareProgramNameSearchesFromTheCurrentDirectory) {
+// A bare name started in a directory that holds ".archivetree" (which
+// anyone who can write there can plant) finds the archive beside the
+// program's own file, not the current directory.
+TEST(ArchiveSearch, BareProgramNameSearchesFromTheProgramsOwnFile) {
   test_support::TempDir dir;
-  test_support::write_file(dir / ".archivetree", "");
+  test_support::write_file(dir / "planted/.archivetree", "");
+  test_support::write_file(dir / "archive/.archivetree", "");
+  const std::string program = dir / "archive/bin/package-setup";
+  test_support::write_file(program, "");
   const std::string cwd = *platform::files::current_dir();
-  ASSERT_TRUE(platform::files::set_current_dir(dir.path()));
-  const auto archive = cr::detail::archive_dir_from(cr::detail::exec_dir_of("package-setup"));
+  ASSERT_TRUE(platform::files::set_current_dir(dir / "planted"));
+  const auto start = cr::detail::exec_dir_of("package-setup", program);
+  ASSERT_TRUE(start) << start.error().message;
+  const auto archive = cr::detail::archive_dir_from(*start);
   ASSERT_TRUE(platform::files::set_current_dir(cwd));
   ASSERT_TRUE(fp::is_proceed(archive));
   EXPECT_EQ(std::get<fp::Proceed<std::string>>(archive).value,
-            std::string(".") + base::path::dir_sep());
+            base::path::to_dir_path(dir / "archive"));
 }
 
 TEST(ArchiveSearch, RunnerOutsideAnArchiveEndsSilentlyWith20) {

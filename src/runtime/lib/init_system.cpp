@@ -232,6 +232,10 @@ Result<void> verify_git(std::string_view detected_sentence, std::string_view wha
       detected_sentence, what, instruction);
 }
 
+bool locates_visual_studio(const velq_context::Host& host) {
+  return host.ocaml_system.starts_with("win");
+}
+
 Result<bool> is_valid_cached_vsstudio(velq_context::Context& context) {
   auto dir = VELQ_TRY(context.get_vsstudio_dir_opt());
   if (!dir) return false;
@@ -323,7 +327,7 @@ Result<int> init_nativecode_system_helper(const Init_options& options, Lazy_syst
   auto& velq = context.velq();
   const auto style = velq.host().style;
 
-  if (!VELQ_TRY(is_valid_cached_vsstudio(velq))) {
+  if (locates_visual_studio(velq.host()) && !VELQ_TRY(is_valid_cached_vsstudio(velq))) {
     logs::warn(
         "Detected that a Visual Studio compatible with VelQ has not been located. Locating it "
         "now. ETA: 1 minute.");

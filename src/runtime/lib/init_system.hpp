@@ -89,6 +89,10 @@ base::Result<int> run_command(const std::vector<std::string>& command,
 // Fails, with instructions, when no git is on PATH.
 base::Result<void> verify_git(std::string_view detected_sentence, std::string_view what);
 
+// Only a Windows host has a Visual Studio to locate; elsewhere the first
+// step of the initialisation has nothing to do (and the locator, a batch
+// file, could not run).
+bool locates_visual_studio(const velq_context::Host& host);
 base::Result<bool> is_valid_cached_vsstudio(velq_context::Context& context);
 base::Result<int> create_cached_vsstudio(const SystemConfig& config,
                                          base::PathStyle style = base::host_style);

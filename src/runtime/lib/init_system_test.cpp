@@ -43,6 +43,11 @@ std::string exists(const std::string& p) {
 // scripts, run through a fake MSYS2 whose env records each use.
 class Machine {
  public:
+  // The system the programs were built for: a Windows one unless a test says
+  // otherwise, so that every step has something to do.
+  explicit Machine(std::string ocaml_system = "win64")
+      : velq(host_of(vars, base::host_style, std::move(ocaml_system))) {}
+
   test_support::TempDir dir;
   const std::string scripts = dir / "work/scripts";
   const std::string work = dir / "work";
@@ -60,7 +65,7 @@ class Machine {
                                 {"OmbrixOCamlVersion", "2.1.1"},
                                 {"OmbrixOCamlHome", home},
                                 {"OmbrixOCamlMSYS2Dir", msys2}});
-  velq_context::Context velq{host_of(vars)};
+  velq_context::Context velq;
   opam_context::Opam_context opam{velq};
   int cfg_calls = 0;
   int temp_dir_calls = 0;
@@ -241,6 +246,28 @@ TEST_F(InitSystem, FreshSystemRunsTheFourScriptsInOrder) {
           "Detected the global [playground] switch is not present. Creating it now. ETA: 5 "
           "minutes."})
       EXPECT_NE(err.find(warning), std::string::npos) << warning;
+  }
+}
+
+// Visual Studio is looked for on Windows only: elsewhere a missing record
+// runs nothing.
+TEST_F(InitSystem, VisualStudioIsLocatedOnWindowsOnly) {
+  for (const auto& [system, locates] :
+       {std::pair{"win64", true}, std::pair{"linux", false}, std::pair{"macosx", false}}) {
+    SCOPED_TRACE(system);
+    Machine machine(system);
+    machine.install_scripts();
+    machine.use_test_environment();
+    machine.ready_compiler();
+    machine.opam_root(config_head + "\n" + config_tail, true, false);
+    machine.ready_playground();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(machine.run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> located{"env", machine.vsstudio_line()};
+    EXPECT_EQ(machine.log_lines(), locates ? located : std::vector<std::string>{});
+    EXPECT_EQ(err.find("Visual Studio") != std::string::npos, locates) << err;
+    EXPECT_EQ(machine.cfg_calls, locates ? 1 : 0);
   }
 }
 
