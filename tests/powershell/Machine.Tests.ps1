@@ -183,6 +183,8 @@ Describe "Get-VisualStudioComponents" {
 }
 
 Describe "Get-CompatibleVisualStudios -VcpkgCompatibility" {
+    # Q: stands for a drive that is not there (an installation on a disk
+    # since removed); on Linux no drive letter is.
     It "keeps the installations whose compiler tools have the English resources" {
         $Case = New-Case
         $With = Join-Path $Case.Dir "with"
@@ -195,11 +197,12 @@ Describe "Get-CompatibleVisualStudios -VcpkgCompatibility" {
         }
         Set-Installations -Case $Case -Installations @(
             New-Installation -Path $Without -Version "16.11.34601.136" -InstallDate "2024-02-01T00:00:00Z" -Packages $Packages
+            New-Installation -Path "Q:\VS" -Version "16.11.34601.136" -InstallDate "2023-06-01T00:00:00Z" -Packages $Packages
             New-Installation -Path $With -Version "16.11.34601.136" -InstallDate "2023-02-01T00:00:00Z" -Packages $Packages
         )
         $env:VELQ_TEST_VS_INSTANCES = $Case.Instances
         try {
-            @(Get-CompatibleVisualStudios).InstallationPath | Should -Be @($Without, $With)
+            @(Get-CompatibleVisualStudios).InstallationPath | Should -Be @($Without, "Q:\VS", $With)
             @(Get-CompatibleVisualStudios -VcpkgCompatibility).InstallationPath | Should -Be @($With)
         }
         finally {
