@@ -190,17 +190,10 @@ function Invoke-Locator {
         $Case,
 
         [string[]]
-        $Arguments = @(),
-
-        [System.Collections.IDictionary]
-        $Environment = @{}
+        $Arguments = @()
     )
 
-    $Merged = @{} + $Case.Environment
-    foreach ($Name in $Environment.Keys) {
-        $Merged[$Name] = $Environment[$Name]
-    }
-    Invoke-Pwsh -Arguments (@("-File", $Locator) + $Arguments) -Environment $Merged
+    Invoke-Pwsh -Arguments (@("-File", $Locator) + $Arguments) -Environment $Case.Environment
 }
 
 # The lines of a text, without the line ends.
