@@ -269,9 +269,9 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
         Assert-Advice -Lines @(Split-Lines $Run.Out) -ExpectedComponents $VcpkgComponents
     }
 
-    It "without .velqroot names the directory it took and ends non-zero" -ForEach @(
+    It "without .velqroot names the <Given> directory and ends non-zero" -ForEach @(
         @{ Given = "given"; Pass = $true }
-        @{ Given = "its own"; Pass = $false }
+        @{ Given = "script's own"; Pass = $false }
     ) {
         $Case = New-Case
         Install-StandInVSSetup -ParentHome $Case.ParentHome
