@@ -122,3 +122,68 @@ if ! compgen -G "$debian_inputs/ocaml_4.13.1.orig.tar.*" >/dev/null && command -
   fi
   rm -rf "$apt_dir"
 fi
+
+# PowerShell 7 (a .NET tool) and the Pester 5 module, both from the NuGet
+# registry, for the tests that run the Visual Studio locator's PowerShell
+# files. Installed into a fresh directory moved into place, so that an
+# interrupted install is redone. Where dotnet or the registry is missing the
+# set-up goes on without them and leaves the reason in powershell.missing,
+# which the PowerShell tests give when they skip.
+powershell="$inputs/powershell"
+powershell_version=7.6.9
+pester_version=5.7.1
+powershell_installed="PowerShell $powershell_version Pester $pester_version"
+if [ "$(cat "$powershell/installed.txt" 2>/dev/null)" != "$powershell_installed" ]; then
+  mkdir -p "$inputs"
+  reason=""
+  if ! command -v dotnet >/dev/null 2>&1; then
+    reason="dotnet is not installed, so PowerShell 7 and Pester 5 could not be installed"
+  else
+    echo "setup: installing $powershell_installed into $powershell" >&2
+    staging=$(mktemp -d "$inputs/powershell.XXXXXX")
+    export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 POWERSHELL_TELEMETRY_OPTOUT=1 \
+      POWERSHELL_UPDATECHECK=Off
+    # Pester is fetched by a restore of a project that only downloads it;
+    # the project names the framework of the SDK at hand.
+    framework="net$(dotnet --version 2>/dev/null | cut -d. -f1).0"
+    mkdir -p "$staging/restore"
+    cat >"$staging/restore/pester.proj" <<PROJECT
+<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup><TargetFramework>$framework</TargetFramework></PropertyGroup>
+  <ItemGroup><PackageDownload Include="Pester" Version="[$pester_version]" /></ItemGroup>
+</Project>
+PROJECT
+    if ! dotnet tool install --tool-path "$staging/bin" PowerShell --version "$powershell_version" \
+      >"$staging/install.log" 2>&1; then
+      reason="PowerShell $powershell_version could not be installed from the NuGet registry"
+    elif ! dotnet restore "$staging/restore/pester.proj" --packages "$staging/nuget" \
+      >>"$staging/install.log" 2>&1; then
+      reason="Pester $pester_version could not be fetched from the NuGet registry"
+    else
+      # The package holds the module in tools/.
+      mkdir -p "$staging/modules/Pester"
+      cp -R "$staging/nuget/pester/$pester_version/tools/." "$staging/modules/Pester/"
+      if ! PSModulePath="$staging/modules" "$staging/bin/pwsh" -NoProfile -NonInteractive \
+        -Command "Import-Module Pester -RequiredVersion $pester_version; exit 0" \
+        >>"$staging/install.log" 2>&1; then
+        reason="PowerShell $powershell_version from the NuGet registry does not start with Pester here"
+      fi
+    fi
+    if [ -z "$reason" ]; then
+      rm -rf "$staging/restore" "$staging/nuget" "$staging/install.log"
+      chmod 755 "$staging"
+      printf '%s' "$powershell_installed" >"$staging/installed.txt"
+      rm -rf "$powershell"
+      mv "$staging" "$powershell"
+    else
+      tail -n 5 "$staging/install.log" >&2
+      rm -rf "$staging"
+    fi
+  fi
+  if [ -n "$reason" ]; then
+    echo "setup: $reason; the PowerShell tests will skip" >&2
+    printf '%s\n' "$reason" >"$inputs/powershell.missing"
+  else
+    rm -f "$inputs/powershell.missing"
+  fi
+fi

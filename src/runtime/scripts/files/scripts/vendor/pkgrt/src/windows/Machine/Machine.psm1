@@ -363,7 +363,13 @@ function Test-EnglishVcTools {
     catch {
         return $false
     }
-    $MsvcPath = Join-Path $VisualStudioInstallation.InstallationPath "VC\Tools\MSVC"
+    # An installation on a drive that is not there (a disk since removed)
+    # has no tree to look into: Join-Path, and Get-ChildItem -Directory,
+    # would stop the lookup on it instead.
+    $MsvcPath = [System.IO.Path]::Combine($VisualStudioInstallation.InstallationPath, "VC", "Tools", "MSVC")
+    if (-not (Test-Path -LiteralPath $MsvcPath -PathType Container)) {
+        return $false
+    }
     $English = Get-ChildItem -LiteralPath $MsvcPath -Directory -Filter "$VcVarsVer.*" -ErrorAction SilentlyContinue |
         Get-ChildItem -Recurse -Filter "1033" -ErrorAction SilentlyContinue |
         Select-Object -First 1

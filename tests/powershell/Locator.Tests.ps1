@@ -1,0 +1,291 @@
+# cache-vsstudio.ps1 as it ships, run by pwsh as the batch entry runs it,
+# with the stand-in VSSetup in the module directory the locator computes:
+# which installation it records, the six record files byte for byte, the
+# audit run, the advice when nothing fits, and a missing .velqroot.
+
+BeforeDiscovery {
+    Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
+
+    $Sdk10 = "Microsoft.VisualStudio.Component.Windows10SDK"
+    $Sdk11 = "Microsoft.VisualStudio.Component.Windows11SDK"
+    $VcTools = "Microsoft.VisualStudio.Component.VC.Tools.x86.x64"
+
+    # Built with Build Tools 2019 later than the 2022 Community: the date
+    # decides, not the version. A path beyond ASCII shows the encoding.
+    $Vs2019 = New-Installation -Path "D:\Übersetzer\VS 2019" -Version "16.11.34601.136" `
+        -InstallDate "2024-01-05T10:00:00Z" -Product "Microsoft.VisualStudio.Product.BuildTools" -Packages ([ordered]@{
+            $VcTools                                            = "16.11.32406.1"
+            "Microsoft.VisualStudio.Component.VC.14.25.x86.x64" = "16.5.29515.121"
+            "Microsoft.VisualStudio.Component.VC.14.29.x86.x64" = "16.11.31314.256"
+            "$Sdk10.18362"                                      = "16.0.28329.1"
+            "$Sdk10.19041"                                      = "16.10.31205.252"
+        })
+    $Vs2022 = New-Installation -Path "C:\Program Files\Microsoft Visual Studio\2022\Community" `
+        -Version "17.8.34330.188" -InstallDate "2023-06-01T10:00:00Z" -Packages ([ordered]@{
+            $VcTools       = "17.8.34129.139"
+            "$Sdk11.22621" = "17.8.34129.139"
+        })
+
+    $RecordCases = @(
+        @{
+            Name          = "two compatible installations"
+            Installations = @($Vs2022, $Vs2019)
+            Records       = [ordered]@{
+                "vsstudio.dir.txt"             = "D:\Übersetzer\VS 2019"
+                "vsstudio.vcvars_ver.txt"      = "14.29"
+                "vsstudio.winsdk.txt"          = "10.0.19041.0"
+                "vsstudio.msvs_preference.txt" = "VS16.11"
+                "vsstudio.cmake_generator.txt" = "Visual Studio 16 2019"
+            }
+            JsonPaths     = @("D:\Übersetzer\VS 2019", "C:\Program Files\Microsoft Visual Studio\2022\Community")
+        }
+        @{
+            Name          = "Visual Studio 17.8 with the VC.Tools package alone"
+            Installations = @($Vs2022)
+            Records       = [ordered]@{
+                "vsstudio.dir.txt"             = "C:\Program Files\Microsoft Visual Studio\2022\Community"
+                "vsstudio.vcvars_ver.txt"      = "14.38"
+                "vsstudio.winsdk.txt"          = "10.0.22621.0"
+                "vsstudio.msvs_preference.txt" = "VS17.8"
+                "vsstudio.cmake_generator.txt" = "Visual Studio 17 2022"
+            }
+            JsonPaths     = @("C:\Program Files\Microsoft Visual Studio\2022\Community")
+        }
+    )
+
+    # Nothing fits: 16.4's tools were never verified, 15.9 lacks VC.Tools,
+    # 14.0.25123 (Update 2) is older than the minimum.
+    $Incompatible = @(
+        New-Installation -Path "C:\VS\16.4" -Version "16.4.29709.97" -Packages ([ordered]@{
+                $VcTools       = "16.4.29409.204"
+                "$Sdk10.18362" = "16.0.28329.1"
+            })
+        New-Installation -Path "C:\VS\15.9" -Version "15.9.28307.1500" -Packages ([ordered]@{
+                "$Sdk10.18362" = "15.9.28307.1500"
+            })
+        New-Installation -Path "C:\VS\14.0" -Version "14.0.25123.0" -Packages ([ordered]@{
+                $VcTools = "14.29.30133.0"
+            })
+    )
+}
+
+BeforeAll {
+    Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
+    $Utf8 = [System.Text.UTF8Encoding]::new($false)
+
+    $Advice = @(
+        ""
+        "There is no Visual Studio 2015 Update 3 or later with the following:"
+        "<components>"
+        ""
+        "CHOOSE ONE OF THE SOLUTIONS BELOW"
+        ""
+        "1. Install the Visual Studio 2019 Build Tools with winget:"
+        "   a) Install winget, as described at https://learn.microsoft.com/en-us/windows/package-manager/winget/#install-winget"
+        "   b) Run in a PowerShell or Command Prompt window:"
+        "<winget>"
+        ""
+        "2. Download the Visual Studio 2019 Build Tools from https://visualstudio.microsoft.com/vs/older-downloads/,"
+        "   run its installer and add the components listed above."
+        ""
+        "3. Inside Windows Sandbox, install winget as described at"
+        "   https://learn.microsoft.com/en-us/windows/package-manager/winget/#install-winget-on-windows-sandbox"
+        "   and then do step 1 b)."
+        ""
+    )
+    $Components = @(
+        "`ta) MSVC v142 - VS 2019 C++ x64/x86 build tools (v14.26 or v14.25 or v14.29 or v14.38)"
+        "`tb) MSVC v142 - VS 2019 C++ x64/x86 build tools (Latest)"
+        "`tc) Windows 10 SDK (10.0.18362 or 10.0.19041)"
+    )
+    $VcpkgComponents = @(
+        "`ta) English language pack (en-US)"
+        "`tb) MSVC v142 - VS 2019 C++ x64/x86 build tools (v14.26 or v14.25 or v14.29 or v14.38)"
+        "`tc) MSVC v142 - VS 2019 C++ x64/x86 build tools (Latest)"
+        "`td) Windows 10 SDK (10.0.18362 or 10.0.19041)"
+    )
+
+    # Checks the advice lines that follow the dump of the installations.
+    function Assert-Advice {
+        param ([string[]] $Lines, [string[]] $ExpectedComponents)
+
+        $End = [array]::IndexOf($Lines, "WARNING: END Dump all incompatible Visual Studio(s)")
+        $End | Should -BeGreaterThan 0
+        $Rest = @($Lines | Select-Object -Skip ($End + 1))
+        $Expected = @($Advice | ForEach-Object {
+                if ($_ -eq "<components>") { $ExpectedComponents } else { $_ }
+            })
+        $Winget = [array]::IndexOf($Expected, "<winget>")
+        $Rest.Count | Should -Be $Expected.Count
+        # The override installs into VS at the root of the current drive.
+        $Rest[$Winget] | Should -Match ('^      winget install Microsoft\.VisualStudio\.2019\.BuildTools --override ' +
+            '"--wait --passive --installPath \S*VS --addProductLang En-us ' +
+            '--add Microsoft\.VisualStudio\.Workload\.VCTools --includeRecommended"$')
+        $Rest[$Winget] = "<winget>"
+        $Rest | Should -Be $Expected
+    }
+}
+
+# The installations reach the run phase as the data of the Describe block.
+Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatible = $Incompatible } {
+    Context "records <Name>" -ForEach $RecordCases {
+        BeforeAll {
+            $Case = New-Case
+            Install-StandInVSSetup -ParentHome $Case.ParentHome
+            Set-Installations -Case $Case -Installations $Installations
+            $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+        }
+
+        It "names the installation and ends with 0" {
+            $Run.Err | Should -BeNullOrEmpty
+            Split-Lines $Run.Out | Should -Be @(
+                "Configuring VelQ to use the compatible Visual Studio found at: $($Records['vsstudio.dir.txt'])")
+            $Run.ExitCode | Should -Be 0
+        }
+
+        It "writes the text records in UTF-8 without a byte-order mark or a line end" {
+            foreach ($Name in $Records.Keys) {
+                $Bytes = [System.IO.File]::ReadAllBytes((Join-Path $Case.ParentHome $Name))
+                [System.Convert]::ToHexString($Bytes) |
+                    Should -BeExactly ([System.Convert]::ToHexString($Utf8.GetBytes($Records[$Name]))) -Because $Name
+            }
+        }
+
+        It "lists every compatible installation in vsstudio.json, newest first" {
+            $Bytes = [System.IO.File]::ReadAllBytes((Join-Path $Case.ParentHome "vsstudio.json"))
+            [char] $Bytes[0] | Should -Be "["
+            [char] $Bytes[-1] | Should -Be "]"
+            $Json = $Utf8.GetString($Bytes)
+            $Listed = @(ConvertFrom-Json -InputObject $Json -NoEnumerate)[0]
+            @($Listed | ForEach-Object { $_.InstallationPath }) | Should -Be $JsonPaths
+            @($Listed | ForEach-Object { $_.Packages.Count }) | Should -Not -Contain 0
+        }
+
+        It "writes the six records and nothing else" {
+            Get-EntryNames -Path $Case.ParentHome | Should -Be (@("PowerShell") + $RecordNames | Sort-Object)
+        }
+    }
+
+    It "finds .velqroot beside itself when no -VelqPath is given" {
+        $Case = New-Case
+        Install-StandInVSSetup -ParentHome $Case.ParentHome
+        Set-Installations -Case $Case -Installations $RecordCases[1].Installations
+        $Run = Invoke-Locator -Case $Case
+        $Run.ExitCode | Should -Be 0 -Because $Run.Err
+        Get-Content -Raw -LiteralPath (Join-Path $Case.ParentHome "vsstudio.vcvars_ver.txt") | Should -Be "14.38"
+    }
+
+    It "replaces earlier records whole: a reader of an old one keeps reading it" {
+        $Case = New-Case
+        Install-StandInVSSetup -ParentHome $Case.ParentHome
+        Set-Installations -Case $Case -Installations $RecordCases[1].Installations
+        foreach ($Name in $RecordNames) {
+            [System.IO.File]::WriteAllText((Join-Path $Case.ParentHome $Name), "an earlier, much longer record of $Name")
+        }
+        $Reader = [System.IO.File]::Open((Join-Path $Case.ParentHome "vsstudio.dir.txt"),
+            [System.IO.FileMode]::Open, [System.IO.FileAccess]::Read,
+            [System.IO.FileShare]::ReadWrite -bor [System.IO.FileShare]::Delete)
+        try {
+            $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+            $Run.ExitCode | Should -Be 0 -Because $Run.Err
+            [System.IO.StreamReader]::new($Reader).ReadToEnd() |
+                Should -Be "an earlier, much longer record of vsstudio.dir.txt"
+        }
+        finally {
+            $Reader.Dispose()
+        }
+        foreach ($Name in $RecordCases[1].Records.Keys) {
+            Get-Content -Raw -LiteralPath (Join-Path $Case.ParentHome $Name) |
+                Should -Be $RecordCases[1].Records[$Name] -Because $Name
+        }
+        Get-EntryNames -Path $Case.ParentHome | Should -Be (@("PowerShell") + $RecordNames | Sort-Object)
+    }
+
+    It "with -AuditOnly names the installation and changes no file" {
+        $Case = New-Case
+        Install-StandInVSSetup -ParentHome $Case.ParentHome
+        Set-Installations -Case $Case -Installations $RecordCases[0].Installations
+        $Old = Join-Path $Case.ParentHome "vsstudio.dir.txt"
+        [System.IO.File]::WriteAllText($Old, "C:\earlier")
+        $Before = (Get-Item -LiteralPath $Old).LastWriteTimeUtc
+
+        $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts, "-AuditOnly"
+
+        $Run.ExitCode | Should -Be 0 -Because $Run.Err
+        Split-Lines $Run.Out | Should -Be @(
+            "Configuring VelQ to use the compatible Visual Studio found at: D:\Übersetzer\VS 2019")
+        Get-EntryNames -Path $Case.ParentHome | Should -Be @("PowerShell", "vsstudio.dir.txt")
+        Get-Content -Raw -LiteralPath $Old | Should -Be "C:\earlier"
+        (Get-Item -LiteralPath $Old).LastWriteTimeUtc | Should -Be $Before
+    }
+
+    Context "without a compatible installation" {
+        BeforeAll {
+            $Case = New-Case
+            Install-StandInVSSetup -ParentHome $Case.ParentHome
+            Set-Installations -Case $Case -Installations $Incompatible
+            $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+            $Lines = @(Split-Lines $Run.Out)
+        }
+
+        It "ends with 1 and writes nothing" {
+            $Run.ExitCode | Should -Be 1
+            Get-EntryNames -Path $Case.ParentHome | Should -Be @("PowerShell")
+        }
+
+        It "dumps every installation between the warnings" {
+            $Lines[0] | Should -Be "WARNING: BEGIN Dump all incompatible Visual Studio(s)"
+            $Lines | Should -Contain "WARNING: END Dump all incompatible Visual Studio(s)"
+            $Dump = $Run.Out.Substring(0, $Run.Out.IndexOf("WARNING: END"))
+            foreach ($Path in "C:\\VS\\16.4", "C:\\VS\\15.9", "C:\\VS\\14.0") {
+                $Dump | Should -BeLike "*`"InstallationPath`": `"$Path`"*"
+            }
+        }
+
+        It "advises what to install" {
+            Assert-Advice -Lines $Lines -ExpectedComponents $Components
+        }
+    }
+
+    It "with -VcpkgCompatibility asks for the English language pack first (exit code <ExitCode>)" -ForEach @(
+        @{ Arguments = ""; ExitCode = 1 }
+        @{ Arguments = " -ExitCodeIfNotFound 5"; ExitCode = 5 }
+    ) {
+        $Case = New-Case
+        Install-StandInVSSetup -ParentHome $Case.ParentHome
+        # Compatible but for the language pack: no VC/Tools/MSVC tree at all.
+        Set-Installations -Case $Case -Installations @(
+            New-Installation -Path (Join-Path $Case.Dir "VS") -Version "16.11.34601.136" -Packages ([ordered]@{
+                    "Microsoft.VisualStudio.Component.VC.Tools.x86.x64"   = "16.11.32406.1"
+                    "Microsoft.VisualStudio.Component.Windows10SDK.19041" = "16.10.31205.252"
+                }))
+        $Command = "Import-Module Machine; Import-VSSetup -TempPath `$env:TEMP; " +
+            "Get-CompatibleVisualStudios -ErrorIfNotFound -VcpkgCompatibility$Arguments; exit 0"
+        $Environment = @{ PSModulePath = $WindowsModules + [System.IO.Path]::PathSeparator + $env:PSModulePath }
+        $Run = Invoke-Pwsh -Arguments "-Command", $Command -Environment ($Case.Environment + $Environment)
+
+        $Run.Err | Should -BeNullOrEmpty
+        $Run.ExitCode | Should -Be $ExitCode
+        Assert-Advice -Lines @(Split-Lines $Run.Out) -ExpectedComponents $VcpkgComponents
+    }
+
+    It "without .velqroot names the <Given> directory and ends non-zero" -ForEach @(
+        @{ Given = "given"; Pass = $true }
+        @{ Given = "script's own"; Pass = $false }
+    ) {
+        $Case = New-Case
+        Install-StandInVSSetup -ParentHome $Case.ParentHome
+        Set-Installations -Case $Case -Installations $RecordCases[1].Installations
+        $Copy = Join-Path $Case.Dir "scripts copy"
+        Copy-Item -LiteralPath $Scripts -Destination $Copy -Recurse -Force
+        Remove-Item -LiteralPath (Join-Path $Copy ".velqroot") -Force
+
+        $Arguments = if ($Pass) { @("-VelqPath", $Copy) } else { @() }
+        $Run = Invoke-Pwsh -Arguments (@("-File", (Join-Path $Copy "cache-vsstudio.ps1")) + $Arguments) `
+            -Environment $Case.Environment
+
+        $Run.ExitCode | Should -Not -Be 0
+        Join-ErrorLines $Run.Err | Should -BeLike "*Could not locate the VelQ scripts. Thought VelqPath was $Copy"
+        Get-EntryNames -Path $Case.ParentHome | Should -Be @("PowerShell")
+    }
+}
