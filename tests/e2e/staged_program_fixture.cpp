@@ -26,6 +26,7 @@ std::string run_for_output(const std::vector<std::string>& argv,
                            const std::optional<std::string>& cwd = std::nullopt) {
   test_support::Run_options options;
   options.cwd = cwd;
+  options.env = test_support::machine_env();
   const auto run = test_support::run_program(argv, options);
   if (run.exit_code != 0)
     throw std::runtime_error(base::join(argv, " ") + " failed: " + run.out + run.err);

@@ -124,7 +124,7 @@ Program_run run_program(const std::vector<std::string>& argv, const Run_options&
   return result;
 }
 
-base::EnvMap isolated_env(const std::string& home) {
+base::EnvMap machine_env() {
   base::EnvMap env = platform::env::snapshot();
   std::vector<std::string> drop;
   for (const auto& [name, value] : env.entries()) {
@@ -132,9 +132,16 @@ base::EnvMap isolated_env(const std::string& home) {
     if (n.starts_with("VELQ_") || n.starts_with("OmbrixOCaml")) drop.push_back(name);
   }
   for (const auto& name : drop) env.unset(name);
-  env.unset("OPAMROOT");
-  env.unset("OPAM_SWITCH_PREFIX");
+  for (const char* name :
+       {"OPAMROOT", "OPAMSWITCH", "OPAM_SWITCH_PREFIX", "OCAMLLIB", "CAMLLIB", "OCAMLPATH",
+        "OCAMLFIND_CONF", "CAML_LD_LIBRARY_PATH", "OCAML_TOPLEVEL_PATH", "OCAMLRUNPARAM",
+        "CAMLRUNPARAM", "OCAMLPARAM"})
+    env.unset(name);
+  return env;
+}
 
+base::EnvMap isolated_env(const std::string& home) {
+  base::EnvMap env = machine_env();
   auto dir = [&](std::string_view relative) {
     std::string p = base::path::join(home, base::path::to_native_separators(relative));
     must(platform::files::make_dirs(p), "isolated_env");

@@ -114,8 +114,14 @@ struct Run_options {
 // Runs argv with both output streams captured.
 Program_run run_program(const std::vector<std::string>& argv, const Run_options& options = {});
 
-// The test process's environment with the variables that would reach the
-// user's real home, opam root or temporary directory pointed into `home`.
+// The test process's environment without the distribution's variables and
+// without an opam switch's or OCaml's settings that a developer's shell may
+// hold (eval $(opam env), OCAMLLIB, ...), which the programs under test and
+// the real OCaml tools of the fixtures read.
+base::EnvMap machine_env();
+
+// machine_env() with the variables that would reach the user's real home,
+// opam root or temporary directory pointed into `home`.
 base::EnvMap isolated_env(const std::string& home);
 
 }  // namespace test_support
