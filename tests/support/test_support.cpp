@@ -132,10 +132,9 @@ base::EnvMap machine_env() {
     if (n.starts_with("VELQ_") || n.starts_with("OmbrixOCaml")) drop.push_back(name);
   }
   for (const auto& name : drop) env.unset(name);
-  for (const char* name :
-       {"OPAMROOT", "OPAMSWITCH", "OPAM_SWITCH_PREFIX", "OCAMLLIB", "CAMLLIB", "OCAMLPATH",
-        "OCAMLFIND_CONF", "CAML_LD_LIBRARY_PATH", "OCAML_TOPLEVEL_PATH", "OCAMLRUNPARAM",
-        "CAMLRUNPARAM", "OCAMLPARAM"})
+  for (const char* name : {"OPAMROOT", "OPAMSWITCH", "OPAM_SWITCH_PREFIX", "OCAMLLIB", "CAMLLIB",
+                           "OCAMLPATH", "OCAMLFIND_CONF", "CAML_LD_LIBRARY_PATH",
+                           "OCAML_TOPLEVEL_PATH", "OCAMLRUNPARAM", "CAMLRUNPARAM", "OCAMLPARAM"})
     env.unset(name);
   return env;
 }
