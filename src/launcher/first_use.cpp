@@ -1,8 +1,8 @@
 #include "launcher/first_use.hpp"
 
 #include "common/base/path.hpp"
-#include "runtime/c_abi/c_abi_target.hpp"
 #include "common/platform/temp.hpp"
+#include "runtime/c_abi/c_abi_target.hpp"
 #include "runtime/lib/opam_context.hpp"
 #include "runtime/lib/system_config.hpp"
 #include "runtime/lib/velq_context.hpp"

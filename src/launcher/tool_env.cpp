@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "common/base/strings.hpp"
-#include "launcher/dispatch.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/files.hpp"
+#include "launcher/dispatch.hpp"
 
 namespace cmdline {
 namespace {

@@ -1,19 +1,19 @@
 #include "launcher/with_velq.hpp"
 
+#include "common/log/style.hpp"
+#include "common/platform/cmdline_quote.hpp"
+#include "common/platform/files.hpp"
+#include "common/platform/process.hpp"
+#include "common/startup/startup.hpp"
 #include "launcher/cmdline.hpp"
 #include "launcher/compiler_cache.hpp"
 #include "launcher/env_access.hpp"
 #include "launcher/pathlike.hpp"
 #include "launcher/short_temp.hpp"
-#include "common/log/style.hpp"
-#include "common/platform/cmdline_quote.hpp"
-#include "common/platform/files.hpp"
-#include "common/platform/process.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/lib/velq_context.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_trace.hpp"
-#include "common/startup/startup.hpp"
 
 namespace with_velq {
 namespace {

@@ -2,8 +2,8 @@
 // line and ends with the evaluation's exit code.
 #include "common/cli/cli.hpp"
 #include "common/log/log.hpp"
-#include "project-tool/velq_exe_lib.hpp"
 #include "common/startup/startup.hpp"
+#include "project-tool/velq_exe_lib.hpp"
 
 int main(int argc, char** argv) {
   auto args = startup::start(argc, argv);

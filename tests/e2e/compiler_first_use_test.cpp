@@ -8,8 +8,8 @@
 // (a CTest fixture), so that one build serves them all.
 #include <gtest/gtest.h>
 
-#include "common/platform/exe_lookup.hpp"
 #include "common/base/ocaml_escape.hpp"
+#include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
 #include "launcher_fixture.hpp"
 
@@ -43,8 +43,10 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
   const std::string velq_home = kept + "/velq";
   for (const char* tool : {"ocamlc", "opam"})  // only looked for, never run
     test_support::write_file(velq_home + "/bin/" + tool, "#!/bin/sh\nexit 0\n", 0755);
-  inst.write_vars("((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))\n"
-                  " (OmbrixOCamlHome (" + base::ocaml_quoted(velq_home) + ")))\n");
+  inst.write_vars(
+      "((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))\n"
+      " (OmbrixOCamlHome (" +
+      base::ocaml_quoted(velq_home) + ")))\n");
   const std::string ocamlopt = velq_home + "/bin/ocamlopt";
 
   test_support::Run_options with_env;
@@ -59,14 +61,17 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
       with_env);
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const std::string mapper = kept + "/git-mapper";
-  test_support::write_file(mapper + "/git",
-                           "#!/bin/sh\n"
-                           "for a in \"$@\"; do shift\n"
-                           "  if [ \"$a\" = " + std::string(pinned_commit) +
-                               " ]; then set -- \"$@\" refs/tags/pinned; else set -- \"$@\" \"$a\"; fi\n"
-                               "done\n"
-                               "exec '" + *git + "' \"$@\"\n",
-                           0755);
+  test_support::write_file(
+      mapper + "/git",
+      "#!/bin/sh\n"
+      "for a in \"$@\"; do shift\n"
+      "  if [ \"$a\" = " +
+          std::string(pinned_commit) +
+          " ]; then set -- \"$@\" refs/tags/pinned; else set -- \"$@\" \"$a\"; fi\n"
+          "done\n"
+          "exec '" +
+          *git + "' \"$@\"\n",
+      0755);
 
   const std::string dune = velq_home + "/bin/dune";
   test_support::copy_file(test_support::built_program("with-velq"), dune, 0755);
@@ -79,14 +84,16 @@ TEST(CompilerFirstUse, BuildsTheSystemCompilerBeforeTheTool) {
                        // what the system does not need is not built
                        {"VELQ_HOST_OCAML_CONFIGURE", "--disable-ocamltest --disable-debugger"}});
   ASSERT_EQ(run.exit_code, 0) << run.err.substr(run.err.size() > 8000 ? run.err.size() - 8000 : 0);
-  EXPECT_TRUE(contains(run.err, "Detected that the system native code OCaml compiler is not present."))
+  EXPECT_TRUE(
+      contains(run.err, "Detected that the system native code OCaml compiler is not present."))
       << run.err.substr(0, 2000);
   EXPECT_EQ(inst.log("tool").size(), 1u);
 
   auto version = test_support::run_program({ocamlopt, "-version"}, with_env);
   EXPECT_EQ(version.exit_code, 0) << version.err;
   EXPECT_EQ(version.out, "4.14.1\n");
-  test_support::write_file(inst.home + "/hello.ml", "let () = print_string \"built on first use\"\n");
+  test_support::write_file(inst.home + "/hello.ml",
+                           "let () = print_string \"built on first use\"\n");
   auto compiled = test_support::run_program(
       {ocamlopt, "-o", inst.home + "/hello", inst.home + "/hello.ml"}, with_env);
   ASSERT_EQ(compiled.exit_code, 0) << compiled.err;

@@ -7,10 +7,10 @@
 
 #include "common/base/path.hpp"
 #include "common/base/path_list.hpp"
-#include "launcher_fixture.hpp"
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/file_copy.hpp"
 #include "common/platform/files.hpp"
+#include "launcher_fixture.hpp"
 
 namespace launcher_test {
 namespace {

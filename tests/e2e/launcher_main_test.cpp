@@ -5,8 +5,8 @@
 #include "common/base/path.hpp"
 #include "common/base/path_list.hpp"
 #include "common/base/strings.hpp"
-#include "launcher_fixture.hpp"
 #include "common/platform/files.hpp"
+#include "launcher_fixture.hpp"
 
 namespace launcher_test {
 namespace {

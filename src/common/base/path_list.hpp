@@ -12,9 +12,7 @@ namespace base {
 char path_list_sep(PathStyle style = host_style);
 
 // Every entry in order, empty entries kept ("" gives {}).
-std::vector<std::string> split_path_list(std::string_view value,
-                                         PathStyle style = host_style);
-std::string join_path_list(const std::vector<std::string>& entries,
-                           PathStyle style = host_style);
+std::vector<std::string> split_path_list(std::string_view value, PathStyle style = host_style);
+std::string join_path_list(const std::vector<std::string>& entries, PathStyle style = host_style);
 
 }  // namespace base

@@ -31,18 +31,16 @@ std::unexpected<Error> failf(fmt::format_string<Args...> format, Args&&... args)
 
 // VELQ_TRY(expr): the value of a successful Result, or return its error from
 // the enclosing function (which must return a Result of any type).
-#define VELQ_TRY(...)                                              \
-  ({                                                               \
-    auto velq_try_result_ = (__VA_ARGS__);                         \
-    if (!velq_try_result_)                                         \
-      return std::unexpected(std::move(velq_try_result_).error()); \
-    std::move(velq_try_result_).value();                           \
+#define VELQ_TRY(...)                                                                   \
+  ({                                                                                    \
+    auto velq_try_result_ = (__VA_ARGS__);                                              \
+    if (!velq_try_result_) return std::unexpected(std::move(velq_try_result_).error()); \
+    std::move(velq_try_result_).value();                                                \
   })
 
 // VELQ_CHECK(expr): for a Result<void>; returns its error, if any.
-#define VELQ_CHECK(...)                                            \
-  do {                                                             \
-    auto velq_check_result_ = (__VA_ARGS__);                       \
-    if (!velq_check_result_)                                       \
-      return std::unexpected(std::move(velq_check_result_).error()); \
+#define VELQ_CHECK(...)                                                                     \
+  do {                                                                                      \
+    auto velq_check_result_ = (__VA_ARGS__);                                                \
+    if (!velq_check_result_) return std::unexpected(std::move(velq_check_result_).error()); \
   } while (0)

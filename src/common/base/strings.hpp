@@ -13,8 +13,7 @@ namespace base {
 std::vector<std::string> split(std::string_view text, std::string_view sep);
 
 // Cuts at the first occurrence of `sep`; false when it does not occur.
-bool split_once(std::string_view text, std::string_view sep, std::string& left,
-                std::string& right);
+bool split_once(std::string_view text, std::string_view sep, std::string& left, std::string& right);
 
 std::string join(const std::vector<std::string>& pieces, std::string_view sep);
 

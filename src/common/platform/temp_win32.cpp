@@ -47,8 +47,7 @@ std::array<unsigned char, 3> random_bytes() {
           ? random
           : GetTickCount64() ^ (static_cast<ULONGLONG>(GetCurrentProcessId()) << 12);
   std::array<unsigned char, 3> bytes{};
-  for (unsigned i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
+  for (unsigned i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
   return bytes;
 }
 

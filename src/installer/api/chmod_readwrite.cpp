@@ -5,8 +5,8 @@
 
 #include "common/base/path.hpp"
 #include "common/base/pretty.hpp"
-#include "installer/api/fatal_exit.hpp"
 #include "common/platform/files.hpp"
+#include "installer/api/fatal_exit.hpp"
 
 namespace velq_install_api {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/api/abi_v2.hpp"
 #include "common/cli/cli.hpp"
+#include "installer/api/abi_v2.hpp"
 #include "installer/api/context.hpp"
 #include "installer/api/forward_progress.hpp"
 

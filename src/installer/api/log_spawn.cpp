@@ -4,10 +4,10 @@
 
 #include "common/base/pretty.hpp"
 #include "common/base/strings.hpp"
-#include "installer/api/fatal_exit.hpp"
 #include "common/log/log.hpp"
 #include "common/platform/env.hpp"
 #include "common/platform/process.hpp"
+#include "installer/api/fatal_exit.hpp"
 
 namespace velq_install_api {
 

@@ -1,8 +1,8 @@
 // The rule for component names.
 #pragma once
 
-#include "installer/api/component.hpp"
 #include "common/base/result.hpp"
+#include "installer/api/component.hpp"
 
 namespace velq_install_register::validate {
 

@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "installer/api/forward_progress.hpp"
 #include "common/base/result.hpp"
 #include "common/startup/startup.hpp"
+#include "installer/api/forward_progress.hpp"
 
 namespace velq_install_runner::error_handling {
 

@@ -4,10 +4,10 @@
 
 #include "common/base/pretty.hpp"
 #include "common/base/strings.hpp"
-#include "installer/runner/error_handling.hpp"
 #include "common/log/log.hpp"
-#include "installer/runner/os_utils.hpp"
 #include "common/platform/temp.hpp"
+#include "installer/runner/error_handling.hpp"
+#include "installer/runner/os_utils.hpp"
 
 namespace velq_install_runner::path_eval {
 

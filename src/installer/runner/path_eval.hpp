@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/base/path.hpp"
 #include "installer/api/abi_v2.hpp"
 #include "installer/api/forward_progress.hpp"
-#include "common/base/path.hpp"
-#include "installer/runner/path_location.hpp"
 #include "installer/register/register_types.hpp"
 #include "installer/register/registry.hpp"
+#include "installer/runner/path_location.hpp"
 
 namespace velq_install_runner::path_eval {
 

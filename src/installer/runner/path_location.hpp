@@ -8,9 +8,9 @@
 #include <string_view>
 #include <variant>
 
+#include "common/base/path.hpp"
 #include "installer/api/abi_v2.hpp"
 #include "installer/api/forward_progress.hpp"
-#include "common/base/path.hpp"
 #include "installer/runner/os_utils.hpp"
 
 namespace velq_install_runner::path_location {

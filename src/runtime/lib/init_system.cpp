@@ -250,8 +250,7 @@ Result<bool> is_valid_cached_vsstudio(velq_context::Context& context) {
 Result<int> create_cached_vsstudio(const SystemConfig& config, PathStyle style) {
   auto command = vsstudio_command(config, style);
   VELQ_CHECK(check_command_processor_words(
-      {command.begin() + static_cast<std::ptrdiff_t>(config.env_exe_wrapper.size()),
-       command.end()},
+      {command.begin() + static_cast<std::ptrdiff_t>(config.env_exe_wrapper.size()), command.end()},
       !config.env_exe_wrapper.empty()));
   return run_command(command, vsstudio_script, style);
 }
