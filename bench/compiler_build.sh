@@ -21,9 +21,9 @@ trap 'rm -rf "$work"' EXIT
 
 # The scripts directory as the programs extract it
 velqdir=$work/velq
+sh "$root/src/runtime/embedded/assemble-scripts-tree.sh" "$velqdir"
 mkdir -p "$velqdir/vendor/velq-compiler"
-cp -R "$root/src/runtime/scripts/files/scripts/." "$velqdir/"
-cp -R "$root/src/runtime/scripts/files/compiler/." "$velqdir/vendor/velq-compiler/"
+cp -R "$root/src/runtime/embedded/compiler-tree/." "$velqdir/vendor/velq-compiler/"
 printf 'velq_root_version=2.1.1' >"$velqdir/.velqroot"
 chmod -R u+x "$velqdir"
 

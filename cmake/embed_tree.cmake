@@ -1,8 +1,10 @@
 # velq_embed_tree(OUTPUT <file.cpp> DIRECTORY <dir> NAMESPACE <ns> FUNCTION <fn>
-#                 [WINDOWS_TEXT] [SETTINGS NAME=VALUE...])
+#                 [LAYOUT <file>] [WINDOWS_TEXT] [SETTINGS NAME=VALUE...])
 # Generates, at build time, a source file that defines
 #   const embedded_tree::Embedded_tree& <ns>::<fn>();
-# holding every file below <dir>. With WINDOWS_TEXT, PowerShell files and
+# holding every file below <dir>. With LAYOUT, the folders of <dir> that
+# the layout file names go to the places it gives them in the tree (see
+# embed_tree_gen.cmake). With WINDOWS_TEXT, PowerShell files and
 # batch files kept as UTF-8 with LF line ends are stored in the form Windows
 # reads them (see embed_tree_gen.cmake). With SETTINGS, each shell script's
 # line NAME='...' of a setting gets the setting's value. The generator is a
@@ -11,7 +13,7 @@
 set(VELQ_EMBED_TREE_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/embed_tree_gen.cmake)
 
 function(velq_embed_tree)
-  cmake_parse_arguments(ARG "WINDOWS_TEXT" "OUTPUT;DIRECTORY;NAMESPACE;FUNCTION" "SETTINGS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS_TEXT" "OUTPUT;DIRECTORY;NAMESPACE;FUNCTION;LAYOUT" "SETTINGS" ${ARGN})
   if(ARG_WINDOWS_TEXT)
     set(windows_text ON)
   else()
@@ -31,9 +33,9 @@ function(velq_embed_tree)
     COMMAND ${CMAKE_COMMAND} -DTREE_DIR=${ARG_DIRECTORY} -DOUTPUT=${ARG_OUTPUT}
             -DNAMESPACE=${ARG_NAMESPACE} -DFUNCTION=${ARG_FUNCTION}
             -DWINDOWS_TEXT=${windows_text}
-            "-DSETTINGS=${ARG_SETTINGS}"
+            "-DSETTINGS=${ARG_SETTINGS}" "-DLAYOUT=${ARG_LAYOUT}"
             -P ${VELQ_EMBED_TREE_GENERATOR}
-    DEPENDS ${tree_files} ${VELQ_EMBED_TREE_GENERATOR}
+    DEPENDS ${tree_files} ${ARG_LAYOUT} ${VELQ_EMBED_TREE_GENERATOR}
     COMMENT "Embedding ${ARG_DIRECTORY} as ${ARG_NAMESPACE}::${ARG_FUNCTION}"
     VERBATIM)
 endfunction()

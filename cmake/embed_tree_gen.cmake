@@ -2,7 +2,13 @@
 # tree: content in chunks of 4096 bytes, identical chunks stored once (also
 # across files), the size of each file, paths sorted bytewise.
 # Inputs: TREE_DIR, OUTPUT, NAMESPACE, FUNCTION; WINDOWS_TEXT (ON/OFF);
-# SETTINGS, a list of NAME=VALUE.
+# SETTINGS, a list of NAME=VALUE; LAYOUT, optionally a layout file.
+#
+# With LAYOUT, a file whose lines "FOLDER PLACE" (blank lines and lines
+# starting with # aside) each name a folder directly below TREE_DIR and the
+# place in the tree where its files go; every other file keeps its path
+# below TREE_DIR. So the sources can live in folders named for what they
+# are while the tree keeps the layout its users expect.
 #
 # With WINDOWS_TEXT, files kept in the source tree as UTF-8 text with LF line
 # ends are stored in the form Windows programs read them, chosen by the
@@ -111,7 +117,40 @@ function(stored_hex path form out)
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${TREE_DIR} ${TREE_DIR}/*)
+# The folders LAYOUT places elsewhere in the tree.
+set(layout_folders "")
+if(LAYOUT)
+  file(STRINGS ${LAYOUT} layout_lines)
+  foreach(line IN LISTS layout_lines)
+    if(line MATCHES "^[ \t]*(#|$)")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([^ \t/]+)[ \t]+([^ \t]+)$")
+      message(FATAL_ERROR "${LAYOUT}: not a line \"FOLDER PLACE\": ${line}")
+    endif()
+    if(NOT IS_DIRECTORY ${TREE_DIR}/${CMAKE_MATCH_1})
+      message(FATAL_ERROR "${LAYOUT}: ${CMAKE_MATCH_1} is no folder of ${TREE_DIR}")
+    endif()
+    list(APPEND layout_folders ${CMAKE_MATCH_1})
+    set(layout_place_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endforeach()
+endif()
+
+# Every file by its path in the tree (source_<path> names its source below
+# TREE_DIR), sorted by that path.
+file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE ${TREE_DIR} ${TREE_DIR}/*)
+set(files "")
+foreach(source IN LISTS sources)
+  set(rel ${source})
+  if(source MATCHES "^([^/]+)/(.*)$" AND CMAKE_MATCH_1 IN_LIST layout_folders)
+    set(rel ${layout_place_${CMAKE_MATCH_1}}/${CMAKE_MATCH_2})
+  endif()
+  if(DEFINED source_${rel})
+    message(FATAL_ERROR "${TREE_DIR}: ${source_${rel}} and ${source} are both ${rel} in the tree")
+  endif()
+  set(source_${rel} ${source})
+  list(APPEND files ${rel})
+endforeach()
 list(SORT files COMPARE STRING)
 
 set(chunk_defs "")
@@ -127,7 +166,7 @@ get_filename_component(output_name ${OUTPUT} NAME_WE)
 set(settings_dir ${settings_dir}/${output_name}-settings)
 
 foreach(rel IN LISTS files)
-  set(path ${TREE_DIR}/${rel})
+  set(path ${TREE_DIR}/${source_${rel}})
   if(SETTINGS AND rel MATCHES "\\.sh$")
     file(READ ${path} text)
     set(set_text "${text}")

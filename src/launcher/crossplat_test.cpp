@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/digest.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 
 namespace crossplat {
 namespace {

@@ -3,10 +3,10 @@
 #include "common/base/path.hpp"
 #include "common/platform/temp.hpp"
 #include "runtime/c_abi/c_abi_target.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 #include "runtime/lib/opam_context.hpp"
 #include "runtime/lib/system_config.hpp"
 #include "runtime/lib/velq_context.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
 
 namespace cmdline {
 

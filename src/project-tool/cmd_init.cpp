@@ -8,10 +8,10 @@
 #include "common/platform/termination.hpp"
 #include "common/startup/startup.hpp"
 #include "project-tool/embedded_scripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 #include "runtime/lib/owned_dir.hpp"
 #include "runtime/lib/velq_environment.hpp"
 #include "runtime/lib/velq_runtimelib.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
 
 namespace cmd_init {
 namespace {

@@ -1,6 +1,6 @@
 #include "project-tool/embedded_scripts.hpp"
 
-#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 
 namespace embedded_scripts {
 

@@ -13,7 +13,7 @@
 #include "common/base/strings.hpp"
 #include "common/platform/file_copy.hpp"
 #include "common/platform/files.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 #include "test_support.hpp"
 
 namespace {

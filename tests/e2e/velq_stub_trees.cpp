@@ -6,7 +6,7 @@
 
 #include "common/platform/env.hpp"
 #include "project-tool/embedded_scripts.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 
 namespace velq_test {
 const embedded_tree::Embedded_tree& stub_scripts();

@@ -3,7 +3,7 @@
 // tests that run those files. An error prints its message and exits 1.
 #include <cstdio>
 
-#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -7,11 +7,11 @@
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
 #include "runtime/c_abi/c_abi.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 #include "runtime/lib/test_host.hpp"
 #include "runtime/lib/velq_config.hpp"
-#include "runtime/scripts/test_trees.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
 #include "test_support.hpp"
+#include "test_trees.hpp"
 
 namespace init_system {
 namespace {

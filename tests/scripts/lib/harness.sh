@@ -1,6 +1,7 @@
 # Shared by every shell-script test driver (bash). Sourcing it gives:
 #   TEST_SHELL      the shell the scripts under test run with (dash or bash)
-#   SCRIPTS_TREE    the scripts tree in the source tree
+#   SCRIPTS_TREE    the scripts tree as the programs extract it (without
+#                   .velqroot), assembled in SCRATCH from its sources
 #   COMPILER_TREE   the compiler tree in the source tree
 #   STAND_INS       the shared folder of recording stand-ins
 #   SCRATCH         a fresh directory removed when the driver ends; HOME,
@@ -11,10 +12,9 @@
 set -u
 : "${TEST_SHELL:=dash}"
 : "${VELQ_SOURCE_DIR:?run the drivers through CTest}"
-SCRIPTS_TREE=$VELQ_SOURCE_DIR/src/runtime/scripts/files/scripts
-COMPILER_TREE=$VELQ_SOURCE_DIR/src/runtime/scripts/files/compiler
+COMPILER_TREE=$VELQ_SOURCE_DIR/src/runtime/embedded/compiler-tree
 STAND_INS=$VELQ_SOURCE_DIR/tests/scripts/stand-ins
-export TEST_SHELL SCRIPTS_TREE COMPILER_TREE STAND_INS
+export TEST_SHELL COMPILER_TREE STAND_INS
 
 # The directory scratch directories are made in, kept across the re-run of
 # require_private_mounts (which sees the TMPDIR set below).
@@ -31,6 +31,12 @@ harness_cleanup() {
   rm -rf "$SCRATCH"
 }
 trap harness_cleanup EXIT
+SCRIPTS_TREE=$SCRATCH/scripts-tree
+sh "$VELQ_SOURCE_DIR/src/runtime/embedded/assemble-scripts-tree.sh" "$SCRIPTS_TREE" || {
+  echo "harness: cannot assemble the scripts tree" >&2
+  exit 2
+}
+export SCRIPTS_TREE
 mkdir -p "$SCRATCH/home" "$SCRATCH/tmp" "$SCRATCH/xdg-data" "$SCRATCH/xdg-config" \
   "$SCRATCH/xdg-cache" "$SCRATCH/localappdata"
 export HOME=$SCRATCH/home TMPDIR=$SCRATCH/tmp OPAMROOT=$SCRATCH/home/.opam

@@ -7,9 +7,10 @@
 #include "common/base/path.hpp"
 #include "common/platform/digest.hpp"
 #include "common/platform/files.hpp"
-#include "runtime/scripts/test_trees.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
-#include "runtime/scripts/windows_text_testing.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
+#include "test_trees.hpp"
+#include "tree_sources.hpp"
+#include "windows_text_testing.hpp"
 
 namespace embedded_tree {
 namespace {
@@ -21,49 +22,37 @@ std::string source(std::string_view relative) {
                                     std::string(relative));
 }
 
-// Every file below `dir`, "/"-separated, as the tree should list them.
-std::vector<std::string> files_below(const std::string& dir, const std::string& prefix = "") {
-  std::vector<std::string> out;
-  auto names = platform::files::list_dir(dir);
-  EXPECT_TRUE(names) << dir;
-  if (!names) return out;
-  for (const auto& name : *names) {
-    auto full = path::join(dir, name);
-    if (*platform::files::is_directory(full)) {
-      for (auto& f : files_below(full, prefix + name + "/")) out.push_back(std::move(f));
-    } else {
-      out.push_back(prefix + name);
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 struct Tree_case {
   const char* name;
   std::function<const Embedded_tree&()> tree;
   const char* source_dir;
-  bool windows_text;  // PowerShell and batch files stored in Windows form
+  const char* layout;  // the layout file of the sources, or none
+  bool windows_text;   // PowerShell and batch files stored in Windows form
 };
 
 const Tree_case trees[] = {
-    {"scripts", velq_runtimescripts::velq_scripts, "src/runtime/scripts/files/scripts", true},
-    {"compiler", velq_runtimescripts::velq_compiler_src, "src/runtime/scripts/files/compiler",
+    {"scripts", velq_runtimescripts::velq_scripts, "src/runtime/embedded/scripts-tree",
+     "src/runtime/embedded/scripts-tree.layout", true},
+    {"compiler", velq_runtimescripts::velq_compiler_src, "src/runtime/embedded/compiler-tree",
+     nullptr, false},
+    {"fixture", runtime_test_trees::fixture_scripts, "tests/fixtures/runtime/trees/scripts",
+     nullptr, false},
+    {"init stubs", runtime_test_trees::init_stubs, "tests/fixtures/runtime/init-stubs", nullptr,
      false},
-    {"fixture", runtime_test_trees::fixture_scripts, "tests/fixtures/runtime/trees/scripts", false},
-    {"init stubs", runtime_test_trees::init_stubs, "tests/fixtures/runtime/init-stubs", false},
 };
 
 TEST(EmbeddedTree, HoldsExactlyTheSourceFiles) {
   for (const auto& t : trees) {
     SCOPED_TRACE(t.name);
     const Embedded_tree& tree = t.tree();
-    const std::string dir = source(t.source_dir);
-    auto expected = files_below(dir);
+    const auto sources = tree_sources::tree_sources(source(t.source_dir),
+                                                    t.layout ? source(t.layout) : std::string());
+    std::vector<std::string> expected;
+    for (const auto& [file, from] : sources) expected.push_back(file);
     ASSERT_EQ(tree.file_list(), expected);
-    for (const auto& file : expected) {
+    for (const auto& [file, from] : sources) {
       SCOPED_TRACE(file);
-      auto source = platform::files::read(path::join(dir, path::to_native_separators(file)));
+      auto source = platform::files::read(from);
       ASSERT_TRUE(source);
       auto content = tree.read(file);
       ASSERT_TRUE(content);
@@ -83,6 +72,16 @@ TEST(EmbeddedTree, HoldsExactlyTheSourceFiles) {
         EXPECT_EQ((*chunks)[i].size(), chunk_size);
     }
   }
+}
+
+TEST(EmbeddedTree, LayoutPlacesTheFoldersItNames) {
+  const Embedded_tree& tree = runtime_test_trees::fixture_layout();
+  const std::vector<std::string> expected = {"deep/place/a.txt", "deep/place/sub/c.txt",
+                                             "other/a.txt", "top.txt"};
+  EXPECT_EQ(tree.file_list(), expected);
+  EXPECT_EQ(tree.read("deep/place/a.txt"), "lib a\n");
+  EXPECT_EQ(tree.read("deep/place/sub/c.txt"), "lib sub c\n");
+  EXPECT_EQ(tree.read("other/a.txt"), "other a\n");
 }
 
 TEST(EmbeddedTree, LookupForms) {

@@ -5,10 +5,11 @@
 
 #include "common/base/path.hpp"
 #include "common/platform/files.hpp"
-#include "runtime/scripts/test_trees.hpp"
-#include "runtime/scripts/velq_runtimescripts.hpp"
-#include "runtime/scripts/windows_text_testing.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 #include "test_support.hpp"
+#include "test_trees.hpp"
+#include "tree_sources.hpp"
+#include "windows_text_testing.hpp"
 
 namespace {
 
@@ -43,8 +44,10 @@ TEST(WindowsText, StoredBytesByExtension) {
 TEST(WindowsText, ExtractedLocatorFiles) {
   test_support::TempDir dir;
   ASSERT_TRUE(velq_runtimescripts::extract_velq_scripts("2.1.1", dir.path()));
-  const std::string sources = path::to_native_separators(std::string(VELQ_TEST_SOURCE_DIR) +
-                                                         "/src/runtime/scripts/files/scripts");
+  const std::string embedded =
+      path::to_native_separators(std::string(VELQ_TEST_SOURCE_DIR) + "/src/runtime/embedded");
+  const auto sources = tree_sources::tree_sources(path::join(embedded, "scripts-tree"),
+                                                  path::join(embedded, "scripts-tree.layout"));
   struct Case {
     const char* path;
     Form form;
@@ -59,7 +62,8 @@ TEST(WindowsText, ExtractedLocatorFiles) {
     SCOPED_TRACE(c.path);
     const std::string native = path::to_native_separators(c.path);
     const std::string written = test_support::read_file(path::join(dir.path(), native));
-    const std::string source = test_support::read_file(path::join(sources, native));
+    ASSERT_TRUE(sources.contains(c.path));
+    const std::string source = test_support::read_file(sources.at(c.path));
     ASSERT_FALSE(source.empty());
     if (c.form == Form::utf16be) {
       EXPECT_TRUE(written.starts_with("\xfe\xff")) << "byte-order mark";

@@ -1,4 +1,4 @@
-#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "common/base/path.hpp"
 #include "common/platform/files.hpp"
-#include "runtime/scripts/test_trees.hpp"
 #include "test_support.hpp"
+#include "test_trees.hpp"
 
 namespace velq_runtimescripts {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/scripts/velq_runtimescripts.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -16,5 +16,7 @@ const embedded_tree::Embedded_tree& fixture_without_template();
 const embedded_tree::Embedded_tree& init_stubs();
 // Text files of every stored form, embedded with WINDOWS_TEXT.
 const embedded_tree::Embedded_tree& fixture_windows_text();
+// A tree whose folder lib/ its layout file places at deep/place.
+const embedded_tree::Embedded_tree& fixture_layout();
 
 }  // namespace runtime_test_trees
