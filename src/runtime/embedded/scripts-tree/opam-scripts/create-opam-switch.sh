@@ -127,31 +127,17 @@ while getopts ':hb:p:sd:r:u:o:n:t:v:yc:R:e:f:i:j:k:l:m:wxz0:aF' opt; do
     esac
 done
 shift $((OPTIND - 1))
-if [ "$PLATFORM" = dev ]; then
-    usage
-    exit 0
+
+if [ -z "${VELQDIR:-}" ]; then
+    VELQDIR=$(cd "$(dirname "$0")/../../../.." && pwd)
 fi
-if [ -z "$PLATFORM" ]; then
-    printf 'FATAL: Missing -p VELQABI option\n' >&2
-    usage
-    exit 1
-fi
-if [ -n "$STATEDIR" ] && [ -n "$VELQ_OPAM_ROOT" ]; then
-    printf 'Both -d and -r cannot be specified at the same time\n' >&2
-    usage
-    exit 1
-fi
-SWITCH_CHOICES=0
-if [ "$SYSTEM_SWITCH" = ON ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
-if [ -n "$TARGETGLOBAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
-if [ -n "$TARGETLOCAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
+export VELQDIR
+# shellcheck source=/dev/null # checked on its own
+. "$VELQDIR/vendor/librt/unix/_common_tool.sh"
+
+common_tool_check_options
 if [ "$SWITCH_CHOICES" -eq 0 ]; then
     printf 'FATAL: One of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH must be specified\n' >&2
-    usage
-    exit 1
-fi
-if [ "$SWITCH_CHOICES" -gt 1 ]; then
-    printf 'FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified\n' >&2
     usage
     exit 1
 fi
@@ -217,17 +203,6 @@ settings_check repository "$EXTRA_REPOS"
 export VELQ_OPAM_ROOT STATEDIR OPAMEXE_OR_HOME
 
 # --- tools -------------------------------------------------------------------------
-
-if [ -z "${VELQDIR:-}" ]; then
-    VELQDIR=$(cd "$(dirname "$0")/../../../.." && pwd)
-fi
-export VELQDIR
-if [ ! -e "$VELQDIR/.velqroot" ]; then
-    printf 'FATAL: Not launched within a directory tree containing a .velqroot file\n' >&2
-    exit 1
-fi
-# shellcheck source=/dev/null # checked on its own
-. "$VELQDIR/vendor/librt/unix/_common_tool.sh"
 
 if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
     OCAMLVERSION_OR_HOME=$(common_tool_dir_path "$OCAMLVERSION_OR_HOME")

@@ -62,29 +62,15 @@ while getopts ':h0:1:p:sn:t:d:r:u:o:v:ba' opt; do
     esac
 done
 shift $((OPTIND - 1))
-if [ "$PLATFORM" = dev ]; then
-    usage
-    exit 0
+
+if [ -z "${VELQDIR:-}" ]; then
+    VELQDIR=$(cd "$(dirname "$0")/../../../../.." && pwd)
 fi
-if [ -z "$PLATFORM" ]; then
-    printf 'FATAL: Missing -p VELQABI option\n' >&2
-    usage
-    exit 1
-fi
-if [ -n "$STATEDIR" ] && [ -n "$VELQ_OPAM_ROOT" ]; then
-    printf 'Both -d and -r cannot be specified at the same time\n' >&2
-    usage
-    exit 1
-fi
-SWITCH_CHOICES=0
-if [ "$SYSTEM_SWITCH" = ON ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
-if [ -n "$TARGETGLOBAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
-if [ -n "$TARGETLOCAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
-if [ "$SWITCH_CHOICES" -gt 1 ]; then
-    printf 'FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified\n' >&2
-    usage
-    exit 1
-fi
+export VELQDIR
+# shellcheck source=/dev/null # checked on its own
+. "$VELQDIR/vendor/librt/unix/_common_tool.sh"
+
+common_tool_check_options
 if [ "$NO_ROOT" = ON ] && [ "$SWITCH_CHOICES" -gt 0 ]; then
     printf 'FATAL: Cannot use -t LOCALOPAMSWITCH, -s or -n GLOBALOPAMSWITCH with the -b option\n' >&2
     usage
@@ -101,13 +87,6 @@ if [ -n "$OPAMEXE_OR_HOME" ] && [ -d "$OPAMEXE_OR_HOME" ] && [ -x /usr/bin/cygpa
     OPAMEXE_OR_HOME=$(/usr/bin/cygpath -am "$OPAMEXE_OR_HOME")
 fi
 export VELQ_OPAM_ROOT STATEDIR OPAMEXE_OR_HOME
-
-if [ -z "${VELQDIR:-}" ]; then
-    VELQDIR=$(cd "$(dirname "$0")/../../../../.." && pwd)
-fi
-export VELQDIR
-# shellcheck source=/dev/null # checked on its own
-. "$VELQDIR/vendor/librt/unix/_common_tool.sh"
 
 if [ -n "$OCAMLVERSION_OR_HOME" ] && common_tool_is_absolute "$OCAMLVERSION_OR_HOME"; then
     OCAMLVERSION_OR_HOME=$(common_tool_dir_path "$OCAMLVERSION_OR_HOME")

@@ -62,6 +62,41 @@ for common_tool_SIGNAL in HUP INT TERM; do
     trap "common_tool_cleanup; trap - EXIT $common_tool_SIGNAL; kill -s $common_tool_SIGNAL \$\$" "$common_tool_SIGNAL"
 done
 
+# --- command lines -------------------------------------------------------------
+
+# common_tool_check_options: the checks that the command lines of the opam
+# scripts that select a root and a switch share, run once their options are
+# read (PLATFORM, STATEDIR, VELQ_OPAM_ROOT, SYSTEM_SWITCH,
+# TARGETGLOBAL_OPAMSWITCH, TARGETLOCAL_OPAMSWITCH). The ABI "dev" shows the
+# script's usage and ends it with 0; a missing ABI, both -d and -r, or more
+# than one switch show it and end it with 1. Sets SWITCH_CHOICES to the
+# number of switches selected.
+common_tool_check_options() {
+    if [ "$PLATFORM" = dev ]; then
+        usage
+        exit 0
+    fi
+    if [ -z "$PLATFORM" ]; then
+        printf 'FATAL: Missing -p VELQABI option\n' >&2
+        usage
+        exit 1
+    fi
+    if [ -n "$STATEDIR" ] && [ -n "$VELQ_OPAM_ROOT" ]; then
+        printf 'Both -d and -r cannot be specified at the same time\n' >&2
+        usage
+        exit 1
+    fi
+    SWITCH_CHOICES=0
+    if [ "$SYSTEM_SWITCH" = ON ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
+    if [ -n "$TARGETGLOBAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
+    if [ -n "$TARGETLOCAL_OPAMSWITCH" ]; then SWITCH_CHOICES=$((SWITCH_CHOICES + 1)); fi
+    if [ "$SWITCH_CHOICES" -gt 1 ]; then
+        printf 'FATAL: At most one of -t LOCALOPAMSWITCH, -s, -n GLOBALOPAMSWITCH may be specified\n' >&2
+        usage
+        exit 1
+    fi
+}
+
 # --- paths -------------------------------------------------------------------
 
 # common_tool_mixed PATH: prints PATH in mixed form (drive letter and forward
