@@ -1,4 +1,4 @@
-#include "installer/runners/private_common_base.hpp"
+#include "installer/runner-programs/private_common_base.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ const char* const icon = "win32-icon.ico";
 // The icon file as it is kept in the source tree.
 std::string stored_icon() {
   return test_support::read_file(base::path::to_native_separators(
-      std::string(VELQ_TEST_SOURCE_DIR) + "/src/installer/runners/assets/win32-icon.ico"));
+      std::string(VELQ_TEST_SOURCE_DIR) + "/src/installer/runner-programs/assets/win32-icon.ico"));
 }
 
 std::uint32_t le(const std::string& bytes, std::size_t at, int width) {

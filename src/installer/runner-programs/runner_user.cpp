@@ -2,8 +2,8 @@
 // components, then runs the user runner for 64-bit Windows.
 #include "common/startup/startup.hpp"
 #include "installer/components/distribution_components.hpp"
-#include "installer/runners/private_common_base.hpp"
-#include "installer/runners/velq_install_runner_user.hpp"
+#include "installer/runner-programs/private_common_base.hpp"
+#include "installer/runner-programs/velq_install_runner_user.hpp"
 
 int main(int argc, char** argv) {
   startup::start(argc, argv);

@@ -1,4 +1,4 @@
-#include "installer/runners/runner_common.hpp"
+#include "installer/runner-programs/runner_common.hpp"
 
 #include <utility>
 

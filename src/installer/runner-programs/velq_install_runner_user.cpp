@@ -1,4 +1,4 @@
-#include "installer/runners/velq_install_runner_user.hpp"
+#include "installer/runner-programs/velq_install_runner_user.hpp"
 
 #include <fmt/format.h>
 

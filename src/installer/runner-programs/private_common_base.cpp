@@ -1,4 +1,6 @@
-#include "installer/runners/private_common_base.hpp"
+// The installer's identity data: the maker and the icon that both runners
+// carry (the values of private_common_base.hpp).
+#include "installer/runner-programs/private_common_base.hpp"
 
 namespace private_common_base {
 

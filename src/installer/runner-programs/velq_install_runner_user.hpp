@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/runners/runner_common.hpp"
+#include "installer/runner-programs/runner_common.hpp"
 
 namespace velq_install_runner_user {
 

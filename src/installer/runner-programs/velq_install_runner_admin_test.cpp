@@ -2,7 +2,7 @@
 // process, with component commands whose context term records what it was
 // given in place of the runner library's (which would look for an
 // installer archive).
-#include "installer/runners/velq_install_runner_admin.hpp"
+#include "installer/runner-programs/velq_install_runner_admin.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "installer/api/log_config.hpp"
+#include "installer/runner-programs/runner_common.hpp"
 #include "installer/runner/path_location.hpp"
-#include "installer/runners/runner_common.hpp"
 
 namespace velq_install_runner_admin {
 

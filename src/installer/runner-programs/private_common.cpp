@@ -1,4 +1,6 @@
-#include "installer/runners/private_common.hpp"
+// The installer's identity data: its package and program names and what an
+// installed program's entry tells about it (the values of private_common.hpp).
+#include "installer/runner-programs/private_common.hpp"
 
 namespace private_common {
 

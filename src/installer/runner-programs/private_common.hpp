@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "installer/runners/private_common_base.hpp"
+#include "installer/runner-programs/private_common_base.hpp"
 
 namespace private_common {
 
