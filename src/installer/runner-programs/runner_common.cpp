@@ -7,7 +7,7 @@
 #include "installer/runner/cmdliner_runner.hpp"
 #include "installer/runner/error_handling.hpp"
 
-namespace velq_install_runners {
+namespace runner_common {
 
 namespace fp = velq_install_api::forward_progress;
 namespace cmdliner_runner = velq_install_runner::cmdliner_runner;
@@ -68,4 +68,4 @@ int eval_group(const cli::Cmd<cli::Unit>& group) {
   return cli::eval(group, startup::program_args(), options);
 }
 
-}  // namespace velq_install_runners
+}  // namespace runner_common

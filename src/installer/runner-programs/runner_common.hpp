@@ -15,7 +15,7 @@
 #include "installer/register/register_types.hpp"
 #include "installer/register/registry.hpp"
 
-namespace velq_install_runners {
+namespace runner_common {
 
 using velq_install_api::Abi_v2;
 using velq_install_api::Command;
@@ -61,4 +61,4 @@ cli::Cmd<cli::Unit> runner_group(std::string_view name, std::string_view doc,
 // on to the caller.
 int eval_group(const cli::Cmd<cli::Unit>& group);
 
-}  // namespace velq_install_runners
+}  // namespace runner_common

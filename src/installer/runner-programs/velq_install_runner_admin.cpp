@@ -10,18 +10,17 @@
 
 namespace velq_install_runner_admin {
 
-namespace runners = velq_install_runners;
 namespace cmdliner_runner = velq_install_runner::cmdliner_runner;
 using velq_install_api::Component_defaults;
 using velq_install_register::register_types::Every_component;
 using velq_install_register::register_types::Named_components;
 
-cli::Term<cli::Unit> default_cmd() { return runners::default_term(); }
+cli::Term<cli::Unit> default_cmd() { return runner_common::default_term(); }
 
 std::vector<Command> install_admin_cmds(const registry::t& reg, Abi_v2 target_abi,
                                         const component_selector& selector,
-                                        const runners::Ctx_term_maker& make_ctx) {
-  return runners::component_commands(
+                                        const runner_common::Ctx_term_maker& make_ctx) {
+  return runner_common::component_commands(
       reg, target_abi, selector,
       {&Component_defaults::install_admin_subcommand, "install-admin-", phase::Install_phase},
       make_ctx);
@@ -29,8 +28,8 @@ std::vector<Command> install_admin_cmds(const registry::t& reg, Abi_v2 target_ab
 
 std::vector<Command> uninstall_admin_cmds(const registry::t& reg, Abi_v2 target_abi,
                                           const component_selector& selector,
-                                          const runners::Ctx_term_maker& make_ctx) {
-  return runners::component_commands(
+                                          const runner_common::Ctx_term_maker& make_ctx) {
+  return runner_common::component_commands(
       reg, target_abi, selector,
       {&Component_defaults::uninstall_admin_subcommand, "uninstall-admin-", phase::Uninstall_phase},
       make_ctx);
@@ -112,7 +111,7 @@ Command helper_all_cmd(std::string_view doc, std::string_view name, phase direct
 }
 
 Command install_all_cmd(const registry::t& reg, Abi_v2 target_abi, std::string_view version,
-                        const runners::Ctx_term_maker& make_ctx) {
+                        const runner_common::Ctx_term_maker& make_ctx) {
   return helper_all_cmd("install all components", "install-adminall", phase::Install_phase, version,
                         [&reg, target_abi, make_ctx](const component_selector& selector) {
                           return install_admin_cmds(reg, target_abi, selector, make_ctx);
@@ -120,7 +119,7 @@ Command install_all_cmd(const registry::t& reg, Abi_v2 target_abi, std::string_v
 }
 
 Command uninstall_all_cmd(const registry::t& reg, Abi_v2 target_abi, std::string_view version,
-                          const runners::Ctx_term_maker& make_ctx) {
+                          const runner_common::Ctx_term_maker& make_ctx) {
   return helper_all_cmd("uninstall all components", "uninstall-adminall", phase::Uninstall_phase,
                         version, [&reg, target_abi, make_ctx](const component_selector& selector) {
                           return uninstall_admin_cmds(reg, target_abi, selector, make_ctx);
@@ -128,12 +127,12 @@ Command uninstall_all_cmd(const registry::t& reg, Abi_v2 target_abi, std::string
 }
 
 cli::Cmd<cli::Unit> group(std::string_view version, std::vector<Command> commands) {
-  return runners::runner_group("velq-install-admin-runner", "the administrator CLI installer",
-                               version, std::move(commands));
+  return runner_common::runner_group("velq-install-admin-runner", "the administrator CLI installer",
+                                     version, std::move(commands));
 }
 
 void main(Abi_v2 target_abi, std::string_view version) {
-  runners::run_runner(
+  runner_common::run_runner(
       fmt::format("Installing administrator-permissioned components with target ABI {}",
                   velq_install_api::abi_v2::to_canonical_string(target_abi)),
       "0c9ebd09", [&] {
@@ -144,7 +143,7 @@ void main(Abi_v2 target_abi, std::string_view version) {
                                       uninstall_all_cmd(reg, target_abi, version)};
         commands.insert(commands.end(), install.begin(), install.end());
         commands.insert(commands.end(), uninstall.begin(), uninstall.end());
-        return runners::eval_group(group(version, std::move(commands)));
+        return runner_common::eval_group(group(version, std::move(commands)));
       });
 }
 

@@ -17,11 +17,11 @@
 
 namespace velq_install_runner_admin {
 
-using velq_install_runners::Abi_v2;
-using velq_install_runners::Command;
-using velq_install_runners::component_selector;
-using velq_install_runners::phase;
-namespace registry = velq_install_runners::registry;
+using runner_common::Abi_v2;
+using runner_common::Command;
+using runner_common::component_selector;
+using runner_common::phase;
+namespace registry = runner_common::registry;
 namespace log_config = velq_install_api::log_config;
 namespace path_location = velq_install_runner::path_location;
 
@@ -34,10 +34,10 @@ cli::Term<cli::Unit> default_cmd();
 // "uninstall-admin-<name>" in uninstallation order.
 std::vector<Command> install_admin_cmds(
     const registry::t& reg, Abi_v2 target_abi, const component_selector& selector,
-    const velq_install_runners::Ctx_term_maker& make_ctx = velq_install_runners::ctx_for_runner());
+    const runner_common::Ctx_term_maker& make_ctx = runner_common::ctx_for_runner());
 std::vector<Command> uninstall_admin_cmds(
     const registry::t& reg, Abi_v2 target_abi, const component_selector& selector,
-    const velq_install_runners::Ctx_term_maker& make_ctx = velq_install_runners::ctx_for_runner());
+    const runner_common::Ctx_term_maker& make_ctx = runner_common::ctx_for_runner());
 
 // The seven words a per-component command is evaluated with: its name, the
 // log arguments, "--prefix" and the prefix, then "--staging-files" and the
@@ -68,10 +68,10 @@ Command helper_all_cmd(std::string_view doc, std::string_view name, phase direct
 
 Command install_all_cmd(
     const registry::t& reg, Abi_v2 target_abi, std::string_view version,
-    const velq_install_runners::Ctx_term_maker& make_ctx = velq_install_runners::ctx_for_runner());
+    const runner_common::Ctx_term_maker& make_ctx = runner_common::ctx_for_runner());
 Command uninstall_all_cmd(
     const registry::t& reg, Abi_v2 target_abi, std::string_view version,
-    const velq_install_runners::Ctx_term_maker& make_ctx = velq_install_runners::ctx_for_runner());
+    const runner_common::Ctx_term_maker& make_ctx = runner_common::ctx_for_runner());
 
 // "velq-install-admin-runner": "help", "install-adminall",
 // "uninstall-adminall", then the component commands of both phases.

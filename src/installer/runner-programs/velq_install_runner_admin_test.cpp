@@ -17,20 +17,19 @@
 namespace {
 
 namespace admin = velq_install_runner_admin;
-namespace runners = velq_install_runners;
 namespace cmdliner_runner = velq_install_runner::cmdliner_runner;
 namespace context = velq_install_api::context;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Names = std::vector<std::string>;
 
-const runners::registry::t& distribution() {
+const runner_common::registry::t& distribution() {
   static const bool registered = [] {
     velq_components::register_distribution_components();
     return true;
   }();
   (void)registered;
-  return runners::registry::get();
+  return runner_common::registry::get();
 }
 
 // What one component command's context term was given.
@@ -47,9 +46,9 @@ struct Recorder {
   // This component's term fails as a command's action would.
   std::string failing;
 
-  runners::Ctx_term_maker maker() {
-    return [this](runners::phase, runners::Abi_v2, std::string_view name,
-                  const runners::registry::t&) {
+  runner_common::Ctx_term_maker maker() {
+    return [this](runner_common::phase, runner_common::Abi_v2, std::string_view name,
+                  const runner_common::registry::t&) {
       return cli::ret(cli::app(
           [this, name = std::string(name)](velq_install_api::log_config::t log, std::string prefix,
                                            std::optional<std::string> staging,
@@ -86,11 +85,11 @@ Evaluated evaluate(const admin::Command& cmd, const Names& argv) {
 class All_components : public ::testing::Test {
  protected:
   admin::Command install_all() {
-    return admin::install_all_cmd(distribution(), runners::Abi_v2::Windows_x86_64, "2.1.1",
+    return admin::install_all_cmd(distribution(), runner_common::Abi_v2::Windows_x86_64, "2.1.1",
                                   recorder.maker());
   }
   admin::Command uninstall_all() {
-    return admin::uninstall_all_cmd(distribution(), runners::Abi_v2::Windows_x86_64, "2.1.1",
+    return admin::uninstall_all_cmd(distribution(), runner_common::Abi_v2::Windows_x86_64, "2.1.1",
                                     recorder.maker());
   }
   Names location() const { return {"--prefix", prefix, "--staging-files", staging.path()}; }

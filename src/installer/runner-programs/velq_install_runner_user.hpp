@@ -10,9 +10,9 @@
 
 namespace velq_install_runner_user {
 
-using velq_install_runners::Abi_v2;
-using velq_install_runners::Command;
-namespace registry = velq_install_runners::registry;
+using runner_common::Abi_v2;
+using runner_common::Command;
+namespace registry = runner_common::registry;
 
 // Accepts the log options, then shows the group's manual.
 cli::Term<cli::Unit> default_cmd();
@@ -21,7 +21,7 @@ cli::Term<cli::Unit> default_cmd();
 // "uninstall-user-<name>" in uninstallation order.
 std::vector<Command> component_cmds(
     const registry::t& reg, Abi_v2 target_abi,
-    const velq_install_runners::Ctx_term_maker& make_ctx = velq_install_runners::ctx_for_runner());
+    const runner_common::Ctx_term_maker& make_ctx = runner_common::ctx_for_runner());
 
 // "velq-install-user-runner": "help", then the component commands.
 cli::Cmd<cli::Unit> group(std::string_view version, std::vector<Command> component_cmds);
