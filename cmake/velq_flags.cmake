@@ -97,6 +97,31 @@ function(velq_library name)
   velq_precompiled(${name})
 endfunction()
 
+# velq_folder_library(name [EXCLUDE file...] [SOURCES ...] [LIBS ...]
+#                     [TEST program [TEST_SOURCES ...] [TEST_LIBS ...]])
+# A source folder's library and its tests: every .cpp of the calling folder
+# but its tests (*_test.cpp) and the EXCLUDEd files (program entries), with
+# SOURCES (generated ones), makes the library `name` (velq_library); when
+# the tests are built, the folder's *_test.cpp with TEST_SOURCES make the
+# unit-test program TEST (velq_gtest), linked with the library and
+# TEST_LIBS. Both reuse the precompiled headers as velq_library and
+# velq_gtest arrange.
+function(velq_folder_library name)
+  cmake_parse_arguments(ARG "" "TEST" "EXCLUDE;SOURCES;LIBS;TEST_SOURCES;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  velq_library(${name} SOURCES ${sources} ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  if(VELQ_BUILD_TESTS AND ARG_TEST)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    if(tests)
+      velq_gtest(${ARG_TEST} SOURCES ${tests} ${ARG_TEST_SOURCES} LIBS ${name} ${ARG_TEST_LIBS})
+    endif()
+  endif()
+endfunction()
+
 # velq_program(name [NO_INSTALL] OUTPUT_NAME out SOURCES ... [LIBS ...]): a
 # program, installed unless it is a test build (NO_INSTALL).
 function(velq_program name)
