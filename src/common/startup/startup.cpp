@@ -58,9 +58,9 @@ std::vector<std::string> list_with_files(const std::string& dir, bool& ok) {
   return ok ? std::move(*names) : std::vector<std::string>{};
 }
 
-std::vector<std::string>& started_args() {
-  static std::vector<std::string> args;
-  return args;
+std::string& started_path() {
+  static std::string path;
+  return path;
 }
 
 [[noreturn]] void fatal_exception(std::string_view what) {
@@ -111,11 +111,11 @@ std::vector<std::string> start(int argc, char** argv, const Options& options) {
   if (options.expand_wildcards && base::host_style == base::PathStyle::windows)
     args = expand_wildcards(args, list_with_files);
   if (options.utf8_console) platform::console::use_utf8_output();
-  started_args() = args;
+  if (!args.empty()) started_path() = args.front();
   return args;
 }
 
-const std::vector<std::string>& program_args() { return started_args(); }
+const std::string& invoked_path() { return started_path(); }
 
 void run_main(const std::function<int()>& body) {
   int code = exit_codes::escaped_exception;

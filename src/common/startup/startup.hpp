@@ -30,9 +30,10 @@ struct Options {
 // console code page. Returns the arguments, the first one included.
 std::vector<std::string> start(int argc, char** argv, const Options& options = {});
 
-// What start() returned, for the modules that read the command line
-// themselves; empty before start() ran.
-const std::vector<std::string>& program_args();
+// The program's path as it was started (the first argument start()
+// returned), for the search that starts beside the program; empty before
+// start() ran. A program hands its arguments on from main.
+const std::string& invoked_path();
 
 // Runs `body`; an exception escaping it prints "Fatal error: exception %s"
 // on standard error and ends the process with exit code 2.

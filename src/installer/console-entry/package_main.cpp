@@ -6,9 +6,10 @@
 #include "installer/console-entry/velq_package_console_entry.hpp"
 
 int main(int argc, char** argv) {
-  startup::start(argc, argv);
-  startup::run_main([] {
-    velq_package_console_entry::entry(velq_package_console_entry::phase::VELQ_PACKAGE_DIRECTION,
+  const auto args = startup::start(argc, argv);
+  startup::run_main([&] {
+    velq_package_console_entry::entry(args,
+                                      velq_package_console_entry::phase::VELQ_PACKAGE_DIRECTION,
                                       velq_install_api::Abi_v2::Windows_x86_64);
     return exit_codes::ok;
   });

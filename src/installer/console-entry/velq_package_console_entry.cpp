@@ -130,14 +130,13 @@ void spawn_ocamlrun(const std::string& interpreter, phase direction, Abi_v2 targ
   fail(exit_codes::package_not_started, options, direction, target_abi);
 }
 
-void entry(phase direction, Abi_v2 target_abi) {
+void entry(const std::vector<std::string>& args, phase direction, Abi_v2 target_abi) {
   namespace cmdliner_runner = velq_install_runner::cmdliner_runner;
   cmdliner_runner::setup_log(std::nullopt, std::nullopt);
 
-  const auto& program_args = startup::program_args();
-  std::vector<std::string> args;
-  if (!program_args.empty()) args.assign(program_args.begin() + 1, program_args.end());
-  const Parsed_args parsed = parse_args(std::move(args));
+  const Parsed_args parsed =
+      parse_args(args.empty() ? std::vector<std::string>{}
+                              : std::vector<std::string>(args.begin() + 1, args.end()));
 
   const std::string archive =
       velq_install_runner::error_handling::continue_or_exit(cmdliner_runner::enduser_archive_dir());

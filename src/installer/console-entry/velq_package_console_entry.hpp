@@ -32,9 +32,10 @@ struct Parsed_args {
 };
 Parsed_args parse_args(std::vector<std::string> args);
 
-// Runs the whole program for a direction and a target ABI; returns when the
-// package program succeeded, otherwise ends the process.
-void entry(phase direction, Abi_v2 target_abi);
+// Runs the whole program for the program's arguments `args` (its path
+// first), a direction and a target ABI; returns when the package program
+// succeeded, otherwise ends the process.
+void entry(const std::vector<std::string>& args, phase direction, Abi_v2 target_abi);
 
 using velq_install_runner::staged_ocamlrun_env::get_and_remove_path;
 using velq_install_runner::staged_ocamlrun_env::is_not_defined;

@@ -62,10 +62,10 @@ cli::Cmd<cli::Unit> runner_group(std::string_view name, std::string_view doc,
   startup::exit(error_handling::catch_and_exit_on_error(error_id, evaluate));
 }
 
-int eval_group(const cli::Cmd<cli::Unit>& group) {
+int eval_group(const cli::Cmd<cli::Unit>& group, const std::vector<std::string>& args) {
   cli::Eval_options options;
   options.catch_exceptions = false;
-  return cli::eval(group, startup::program_args(), options);
+  return cli::eval(group, args, options);
 }
 
 }  // namespace runner_common

@@ -57,8 +57,8 @@ cli::Cmd<cli::Unit> runner_group(std::string_view name, std::string_view doc,
 [[noreturn]] void run_runner(std::string_view start_line, std::string_view error_id,
                              const std::function<int()>& evaluate);
 
-// The group evaluated against the process's command line, exceptions going
-// on to the caller.
-int eval_group(const cli::Cmd<cli::Unit>& group);
+// The group evaluated on the command line `args` (the program's arguments,
+// its path first), exceptions going on to the caller.
+int eval_group(const cli::Cmd<cli::Unit>& group, const std::vector<std::string>& args);
 
 }  // namespace runner_common

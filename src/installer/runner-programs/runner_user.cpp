@@ -6,10 +6,10 @@
 #include "installer/runner-programs/velq_install_runner_user.hpp"
 
 int main(int argc, char** argv) {
-  startup::start(argc, argv);
-  startup::run_main([] {
+  const auto args = startup::start(argc, argv);
+  startup::run_main([&] {
     velq_components::register_distribution_components();
-    velq_install_runner_user::main(velq_install_api::Abi_v2::Windows_x86_64,
+    velq_install_runner_user::main(args, velq_install_api::Abi_v2::Windows_x86_64,
                                    private_common_base::Version::version);
     return 0;
   });

@@ -131,7 +131,7 @@ cli::Cmd<cli::Unit> group(std::string_view version, std::vector<Command> command
                                      version, std::move(commands));
 }
 
-void main(Abi_v2 target_abi, std::string_view version) {
+void main(const std::vector<std::string>& args, Abi_v2 target_abi, std::string_view version) {
   runner_common::run_runner(
       fmt::format("Installing administrator-permissioned components with target ABI {}",
                   velq_install_api::abi_v2::to_canonical_string(target_abi)),
@@ -143,7 +143,7 @@ void main(Abi_v2 target_abi, std::string_view version) {
                                       uninstall_all_cmd(reg, target_abi, version)};
         commands.insert(commands.end(), install.begin(), install.end());
         commands.insert(commands.end(), uninstall.begin(), uninstall.end());
-        return runner_common::eval_group(group(version, std::move(commands)));
+        return runner_common::eval_group(group(version, std::move(commands)), args);
       });
 }
 

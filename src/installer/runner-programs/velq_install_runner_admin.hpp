@@ -77,6 +77,9 @@ Command uninstall_all_cmd(
 // "uninstall-adminall", then the component commands of both phases.
 cli::Cmd<cli::Unit> group(std::string_view version, std::vector<Command> commands);
 
-[[noreturn]] void main(Abi_v2 target_abi, std::string_view version);
+// As the user runner's main: the group evaluated on `args` (the program's
+// arguments, its path first), the process ended with the result.
+[[noreturn]] void main(const std::vector<std::string>& args, Abi_v2 target_abi,
+                       std::string_view version);
 
 }  // namespace velq_install_runner_admin

@@ -32,13 +32,13 @@ cli::Cmd<cli::Unit> group(std::string_view version, std::vector<Command> compone
                                      std::move(component_cmds));
 }
 
-void main(Abi_v2 target_abi, std::string_view version) {
+void main(const std::vector<std::string>& args, Abi_v2 target_abi, std::string_view version) {
   runner_common::run_runner(
       fmt::format("Installing user-permissioned components with target ABI {}",
                   velq_install_api::abi_v2::to_canonical_string(target_abi)),
       "f59b4702", [&] {
         return runner_common::eval_group(
-            group(version, component_cmds(registry::get(), target_abi)));
+            group(version, component_cmds(registry::get(), target_abi)), args);
       });
 }
 

@@ -3,6 +3,7 @@
 // action.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +28,9 @@ std::vector<Command> component_cmds(
 cli::Cmd<cli::Unit> group(std::string_view version, std::vector<Command> component_cmds);
 
 // Validates the registry, builds the commands (searching the installer
-// archive for each), evaluates the process's command line and ends the
-// process with the result.
-[[noreturn]] void main(Abi_v2 target_abi, std::string_view version);
+// archive for each), evaluates the command line `args` (the program's
+// arguments, its path first) and ends the process with the result.
+[[noreturn]] void main(const std::vector<std::string>& args, Abi_v2 target_abi,
+                       std::string_view version);
 
 }  // namespace velq_install_runner_user

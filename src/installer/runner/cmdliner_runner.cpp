@@ -189,9 +189,7 @@ const cli::Term<std::string>& prefix_dir_t() {
 
 const base::Result<std::string>& exec_dir() {
   static const base::Result<std::string> dir = [] {
-    const auto& args = startup::program_args();
-    return detail::exec_dir_of(args.empty() ? std::string_view() : std::string_view(args.front()),
-                               platform::executable_path());
+    return detail::exec_dir_of(startup::invoked_path(), platform::executable_path());
   }();
   return dir;
 }
