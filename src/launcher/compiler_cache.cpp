@@ -183,7 +183,7 @@ base::Result<void> set_msvc_entries(const std::vector<std::string>& rest,
   Pair_list pairs;
   {
     const auto dir = VELQ_TRY(platform::temp::make_dir("withvelq-%s"));
-    velq_runtime::Owned_dir owner(dir);
+    velq_runtimelib::Owned_dir owner(dir);
     pairs = VELQ_TRY(cache_miss(dir, *msys2_dir, crossplatfuncs));
   }
   VELQ_CHECK(do_set(env, pairs, earlier_path));

@@ -145,7 +145,7 @@ Result<void> run(const std::function<Result<void>()>& setup,
   const std::string run_dir = VELQ_TRY(platform::temp::make_dir("velq-initsystem-de-%s"));
   Result<int> code = 0;
   {
-    velq_runtime::Owned_dir owner(run_dir);
+    velq_runtimelib::Owned_dir owner(run_dir);
     code = init_in(run_dir, local_dir, yes, non_system_compiler, system,
                    enable_imprecise_c99_float_ops, disable_sandboxing);
   }

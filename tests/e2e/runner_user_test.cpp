@@ -12,7 +12,7 @@
 #include "common/base/strings.hpp"
 #include "common/platform/exe_lookup.hpp"
 #include "common/platform/files.hpp"
-#include "installer/api/installer_test_support.hpp"
+#include "installer_test_support.hpp"
 #include "runner_fixture.hpp"
 #include "runner_order.hpp"
 

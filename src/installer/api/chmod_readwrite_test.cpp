@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/platform/files.hpp"
-#include "installer/api/installer_test_support.hpp"
+#include "installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace api = velq_install_api;

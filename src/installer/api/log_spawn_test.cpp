@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/ocaml_escape.hpp"
-#include "installer/api/installer_test_support.hpp"
+#include "installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace api = velq_install_api;

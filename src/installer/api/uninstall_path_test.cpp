@@ -15,7 +15,7 @@
 #include "common/platform/files.hpp"
 #include "common/platform/short_path.hpp"
 #include "common/startup/startup.hpp"
-#include "installer/api/installer_test_support.hpp"
+#include "installer_test_support.hpp"
 
 namespace api = velq_install_api;
 using installer_testing::Death_dir;

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "common/platform/files.hpp"
-#include "installer/api/installer_test_support.hpp"
+#include "installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace box = ombrixbox;

@@ -8,7 +8,7 @@
 #include "common/log/log.hpp"
 #include "common/platform/files.hpp"
 #include "common/startup/startup.hpp"
-#include "installer/api/installer_test_support.hpp"
+#include "installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace {

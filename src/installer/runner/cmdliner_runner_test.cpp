@@ -9,8 +9,8 @@
 #include "common/log/style.hpp"
 #include "common/platform/files.hpp"
 #include "common/startup/startup.hpp"
-#include "installer/api/installer_test_support.hpp"
 #include "installer/box/ombrixbox.hpp"
+#include "installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace cr = velq_install_runner::cmdliner_runner;

@@ -7,8 +7,8 @@
 #include "common/log/log.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/temp.hpp"
-#include "installer/api/installer_test_support.hpp"
 #include "installer/runner/error_handling.hpp"
+#include "installer_test_support.hpp"
 
 namespace pe = velq_install_runner::path_eval;
 namespace pl = velq_install_runner::path_location;

@@ -64,7 +64,7 @@ class Lazy_system_cfg {
   Temp_dir_fn f_temp_dir_;
   bool delete_work_dir_;
   std::optional<base::Result<std::string>> work_dir_;
-  velq_runtime::Owned_dir owner_;
+  velq_runtimelib::Owned_dir owner_;
   velq_context::Lazy_value<SystemConfig> value_;
 };
 

@@ -8,8 +8,8 @@
 #include "common/platform/files.hpp"
 #include "runtime/c_abi/c_abi.hpp"
 #include "runtime/embedded/velq_runtimescripts.hpp"
-#include "runtime/lib/test_host.hpp"
 #include "runtime/lib/velq_config.hpp"
+#include "test_host.hpp"
 #include "test_support.hpp"
 #include "test_trees.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/lib/test_host.hpp"
+#include "test_host.hpp"
 
 namespace opam_context {
 namespace {

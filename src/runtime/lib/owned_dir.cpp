@@ -4,7 +4,7 @@
 #include "common/platform/cleanup.hpp"
 #include "common/platform/files.hpp"
 
-namespace velq_runtime {
+namespace velq_runtimelib {
 
 Owned_dir::~Owned_dir() {
   if (!path_) return;
@@ -14,4 +14,4 @@ Owned_dir::~Owned_dir() {
     platform::cleanup::forget(*path_);
 }
 
-}  // namespace velq_runtime
+}  // namespace velq_runtimelib

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace velq_runtime {
+namespace velq_runtimelib {
 
 class Owned_dir {
  public:
@@ -23,4 +23,4 @@ class Owned_dir {
   std::optional<std::string> path_;
 };
 
-}  // namespace velq_runtime
+}  // namespace velq_runtimelib

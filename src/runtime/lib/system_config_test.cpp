@@ -4,8 +4,8 @@
 
 #include "common/platform/exe_lookup.hpp"
 #include "runtime/c_abi/c_abi.hpp"
-#include "runtime/lib/test_host.hpp"
 #include "runtime/lib/velq_environment.hpp"
+#include "test_host.hpp"
 #include "test_support.hpp"
 
 namespace opam_context {

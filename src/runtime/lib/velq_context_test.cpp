@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "common/base/strings.hpp"
-#include "runtime/lib/test_host.hpp"
 #include "runtime/lib/velq_config.hpp"
+#include "test_host.hpp"
 #include "test_support.hpp"
 
 namespace velq_context {

@@ -4,7 +4,7 @@
 
 #include "common/platform/env.hpp"
 #include "common/platform/process.hpp"
-#include "runtime/lib/test_host.hpp"
+#include "test_host.hpp"
 
 namespace velq_environment {
 namespace {
