@@ -21,6 +21,9 @@ packages=(
   # launcher's dispatch treats ocamlfind and dune specially, so the suite runs
   # with both present on PATH to prove no test depends on their absence
   ocaml-findlib ocaml-dune
+  # the formatting check of scripts/test.sh (Debian 12's clang-format,
+  # named by its version so that the check's judge stays the same)
+  clang-format-14
   # benchmarks
   hyperfine
   # fuzzing (scripts/fuzz.sh): clang 16 builds the code (older clang cannot
