@@ -39,7 +39,11 @@ windows_tests() {
     # lingering wineserver would keep CI waiting.
     trap '"$wineserver" -k 2>/dev/null || true' EXIT
     cd "$root/build/windows"
-    ctest --output-on-failure --parallel "$jobs" --timeout 300
+    # On a busy machine wine now and then fails to start a process
+    # ("Internal error" from CreateProcess) that starts at the next try: a
+    # test program that fails runs once more, so only a fault that repeats
+    # fails the stage. Each retry is listed in the output.
+    ctest --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2
   )
 }
 
