@@ -128,7 +128,7 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
 
   const auto comspec = platform::env::get("COMSPEC");
   bool through_comspec = comspec && !comspec->empty();
-  if (through_comspec && !batch_path(removal_command(kind), removal_options(kind), *target)) {
+  if (through_comspec && !batch_line_for(removal_command(kind), removal_options(kind), *target)) {
     logs::info("The command processor cannot be given {}; removing it directly", *target);
     through_comspec = false;
   }
@@ -192,13 +192,13 @@ base::Result<std::string> removal_batch_line(std::string_view command, std::stri
   return "@" + std::string(command) + " " + std::string(options) + " " + quote_for_batch(path);
 }
 
-base::Result<std::string> batch_path(std::string_view command, std::string_view options,
-                                     std::string_view path) {
-  const auto as_given = removal_batch_line(command, options, path);
-  if (as_given) return std::string(path);
-  const auto short_form = platform::short_path(path);
-  if (short_form && removal_batch_line(command, options, *short_form)) return *short_form;
-  return std::unexpected(as_given.error());
+base::Result<std::string> batch_line_for(std::string_view command, std::string_view options,
+                                         std::string_view path) {
+  auto as_given = removal_batch_line(command, options, path);
+  if (as_given) return as_given;
+  if (const auto short_form = platform::short_path(path))
+    if (auto line = removal_batch_line(command, options, *short_form)) return line;
+  return as_given;
 }
 
 base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
@@ -207,8 +207,7 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
                                           const Removal_clock& clock) {
   const std::string target = VELQ_TRY(removal_target(path));
   if (base::ascii_iequals(command, "del")) VELQ_CHECK(refuse_directory_as_file(target));
-  const std::string batch_target = VELQ_TRY(batch_path(command, options, target));
-  const std::string line = VELQ_TRY(removal_batch_line(command, options, batch_target));
+  const std::string line = VELQ_TRY(batch_line_for(command, options, target));
   const auto batch = platform::temp::make_file("delpath_%s.bat");
   if (!batch) fatal_exit(id, batch.error().message);
   if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)

@@ -42,14 +42,14 @@ base::Result<std::string> removal_target(std::string_view path,
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
                                              std::string_view path);
 
-// The form of an existing path that the batch line can hold: the path
-// itself, else its short (8.3) form, which is ASCII where the volume keeps
-// short names. An error when neither can be held.
-base::Result<std::string> batch_path(std::string_view command, std::string_view options,
-                                     std::string_view path);
+// The batch line for an existing path: removal_batch_line of the path
+// itself, else of its short (8.3) form, which is ASCII where the volume
+// keeps short names. The path's own refusal when neither can be held.
+base::Result<std::string> batch_line_for(std::string_view command, std::string_view options,
+                                         std::string_view path);
 
-// Runs "<comspec> /c delpath_XXXXXX.bat" (its line naming the path's
-// batch_path) until the command processor ends with 0, prints nothing and
+// Runs "<comspec> /c delpath_XXXXXX.bat" (its line from batch_line_for)
+// until the command processor ends with 0, prints nothing and
 // the path is gone. Printed output (files in use) or a path still present
 // is retried every 5 seconds after a notice on standard error, until more
 // than `max_wait_seconds` have passed. A batch file that cannot be made is
@@ -63,7 +63,7 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
 
 // Removes the tree when it exists: owner read/write bits first, then through
 // COMSPEC ("rd /s /q") when it is set and not empty, else directly; also
-// directly when the batch line cannot express the path (see batch_path).
+// directly when the batch line cannot express the path (see batch_line_for).
 // Before "rd" runs, the symbolic links (Windows: reparse points) in the tree,
 // and the tree itself when it is one, are removed as links, so that what
 // "rd" would do with one does not matter. A path that removal_target

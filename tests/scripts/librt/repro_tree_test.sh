@@ -5,6 +5,7 @@
 # system package scripts (Debian here; Cygwin, MSYS2 and Git Bash through
 # stand-ins).
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 require_private_mounts "$@"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh

@@ -4,6 +4,7 @@
 # Windows directories on MSYS2 and Cygwin), the system launcher written
 # from it, and the tools found on it.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 require_private_mounts "$@"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh

@@ -3,6 +3,7 @@
 # test: where the opam root and the switches are, and the troubleshooting
 # report of a failed opam command.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # t_status, t_out and t_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
 
@@ -39,7 +40,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r assignments said version expected status <<<"$c"
-    harness_case="the opam root: $assignments $said $version"
+    case_begin "the opam root: $assignments $said $version"
     rm -f "$CONTROL"/*
     if [ -n "$said" ]; then echo "$said" >"$CONTROL/var-root.out"; fi
     if [ -n "$version" ]; then echo "$version" >"$CONTROL/version.out"; fi

@@ -3,6 +3,7 @@
 # the invariant with its compiler option packages, what a second run does,
 # and a run killed inside a step.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
 
@@ -53,7 +54,7 @@ check_missing "$SCRATCH/p" "no switch directory made"
 case_begin "a name with a line feed is refused whatever its lines"
 # option | setting
 while IFS='|' read -r option setting; do
-    harness_case="a name with a line feed: $option"
+    case_begin "a name with a line feed: $option"
     rm -f "$LOG"
     run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" -p "$ABI" -t "$SCRATCH/p" -b Release "$option" \
         "ok"$'\n'"$setting"
@@ -98,20 +99,20 @@ cases=(
 rm -rf "$SCRATCH/built"
 for c in "${cases[@]}"; do
     IFS='|' read -r abi buildtype more invariant <<<"$c"
-    harness_case="invariant: $abi $buildtype $more"
+    case_begin "invariant: $abi $buildtype $more"
     # shellcheck disable=SC2086 # the words of the table
     switch_script -p "$abi" -t "$SCRATCH/built" -b "$buildtype" -a -y -m conf-withvelq $more
     check_eq 0 "$r_status" "status ($r_err)"
     check_eq "[--packages=$invariant]" "$(invariant_given)" "the invariant"
 done
-harness_case="invariant: AFL asked through the compile settings"
+case_begin "invariant: AFL asked through the compile settings"
 VELQ_COMPILE_CM_HAVE_AFL=ON switch_script -p linux_x86_64 -t "$SCRATCH/built" -b Release -a
 check_eq "[--packages=velq-base-compiler.4.14.2~v2.1.1,ocaml-option-flambda,ocaml-option-afl]" "$(invariant_given)" "the invariant"
-harness_case="invariant: none at all"
+case_begin "invariant: none at all"
 rm -rf "$SCRATCH/built"
 switch_script -p linux_x86_64 -t "$SCRATCH/built" -b Release -a -z
 check_eq "[--empty]" "$(invariant_given)" "an empty switch"
-harness_case="invariant: a root version with a dash"
+case_begin "invariant: a root version with a dash"
 DASHED=$SCRATCH/velq-rc
 make_velqdir "$DASHED" 2.2.0-rc1
 mkdir -p "$R/repo/ombrix-2.2.0-rc1"
@@ -145,7 +146,7 @@ opam [switch] [--root] [$R] [--switch] [$P] [set-invariant] [--quiet] [--package
 
 case_begin "values keep their line feeds"
 for value in $'a\n' $'\n' $'two\nlines\n\n' $'it\'s\n'; do
-    harness_case="values keep their line feeds: [$value]"
+    case_begin "values keep their line feeds: [$value]"
     switch_script "${run_twice[@]}" -f "note=$value"
     check_eq 0 "$r_status" "status ($r_err)"
     check_contains "$(calls)" "[--switch] [$P] [note=$value]" "the variable as given"
@@ -168,7 +169,7 @@ rm -f "$CONTROL/option-setenv.out"
 case_begin "a repository missing from the selection"
 printf 'default\n' >"$CONTROL/repository-list.out"
 for update in on off; do
-    harness_case="a repository missing from the selection, update $update"
+    case_begin "a repository missing from the selection, update $update"
     if [ "$update" = on ]; then switch_script "${run_twice[@]}"; else switch_script "${run_twice[@]}" -w; fi
     check_eq 0 "$r_status" "status ($r_err)"
     check_contains "$(opam_calls)" "[set-repos] [extra] [ombrix-2.1.1] [default]" "the selection set again"
@@ -222,7 +223,7 @@ case_begin "with-velq missing or not executable"
 rm -rf "$SCRATCH/wv"
 mkdir -p "$SCRATCH/wv"
 for state in missing not-executable; do
-    harness_case="with-velq $state"
+    case_begin "with-velq $state"
     rm -rf "$WITHVELQ_HOME"
     if [ "$state" = not-executable ]; then
         mkdir -p "$WITHVELQ_HOME/bin"
@@ -259,7 +260,8 @@ wait "$killed_pid" 2>/dev/null
 rm -f "$CONTROL/option-wrap-install-commands.hang" "$CONTROL/reached"
 check_missing "$K/_opam/.velq/opam-cache/wrap-commands.2.1.1" "no marker for the killed step"
 check_missing "$K/_opam/.velq/opam-cache/pins-set.2.1.1" "nor for later steps"
-[ -e "$K/_opam/.velq/opam-cache/"do_var-velq-abi-2.1.1.*.once ] || harness_fail "the step before has its marker"
+before=("$K/_opam/.velq/opam-cache/"do_var-velq-abi-2.1.1.*.once)
+[ -e "${before[0]}" ] || harness_fail "the step before has its marker"
 switch_script -p "$ABI" -t "$K" -v "$OCAML_HOME" -y
 check_eq 0 "$r_status" "status of the run after ($r_err)"
 again=$(opam_calls)

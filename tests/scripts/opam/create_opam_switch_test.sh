@@ -6,6 +6,7 @@
 # velq-test-shells: dash bash
 # velq-test-labels: opam-real
 # velq-test-timeout: 1500
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
 require_real_opam
@@ -22,7 +23,7 @@ run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" 
 
 # opam OPTION...: Debian's opam on the test's root, nothing of the
 # environment in the way.
-real_opam() { OPAMROOT= OPAMSWITCH= "$REAL_OPAM" "$@" --root "$R" 2>/dev/null; }
+real_opam() { OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" "$@" --root "$R" 2>/dev/null; }
 switch_state() { cat "$P/_opam/.opam-switch/switch-state"; }
 pinned_lines() { switch_state | awk '$1 == "pinned:" { on = 1 } on && /^  "/ { n++ } END { print n + 0 }'; }
 markers() { (cd "$P/_opam/.velq/opam-cache" && ls | sed 's/\.[0-9a-f]\{10\}\(\.once\)\{0,1\}$/.KEY\1/'); }
@@ -66,7 +67,7 @@ pre-build-commands.2.1.1.KEY
 pre-remove-commands.2.1.1.KEY
 wrap-commands.2.1.1" "$(markers)" "the markers"
 check_eq "The OCaml toplevel, version $OCAML_VERSION" \
-    "$(OPAMROOT= OPAMSWITCH= "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
+    "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
     "OCaml through the switch"
 
 case_begin "the same run again changes nothing"
@@ -97,7 +98,7 @@ case_begin "hooks run once; a failing one leaves no marker"
 printf 'echo "ran in $OPAM_SWITCH_PREFIX" >>"%s"\n' "$SCRATCH/hook.log" >"$SCRATCH/hook.sh"
 printf 'echo failing >&2\nexit 3\n' >"$SCRATCH/failing-hook.sh"
 for round in 1 2; do
-    harness_case="hooks, round $round"
+    case_begin "hooks, round $round"
     run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}" -i "$SCRATCH/hook.sh"
     check_eq 0 "$r_status" "status ($r_err)"
     check_eq "ran in $P/_opam" "$(cat "$SCRATCH/hook.log")" "the hook ran once, in the switch"
@@ -106,7 +107,7 @@ check_contains "$(cat "$LOG")" "with-velq [$(command -v env)] [OPAMEXE=$REAL_OPA
 run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}" -i "$SCRATCH/failing-hook.sh"
 check_eq 3 "$r_status" "status of a failing hook"
 check_contains "$r_out" "FATAL: Command failed with exit code 3" "the failure"
-check_eq 1 "$(ls "$P/_opam/.velq/opam-cache" | grep -c '^do_hook-')" "only the first hook's marker"
+check_eq 1 "$(find "$P/_opam/.velq/opam-cache" -maxdepth 1 -name 'do_hook-*' | wc -l)" "only the first hook's marker"
 
 case_begin "the caller's PATH setting beside the switch's own"
 Q=$SCRATCH/project-path
@@ -114,7 +115,7 @@ mkdir -p "$Q"
 path_args=(-p "$ABI" -t "$Q" -o "$REAL_OPAM" -r "$R" -m conf-withvelq -v "$OCAML_HOME" -y -e "PATH+=/user/extra")
 # extra directory | the switch's own PATH setting | the one it replaces
 while IFS='|' read -r extra own replaced; do
-    harness_case="the caller's PATH setting beside the switch's own: -c $extra"
+    case_begin "the caller's PATH setting beside the switch's own: -c $extra"
     run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${path_args[@]}" -c "$extra"
     check_eq 0 "$r_status" "status ($r_err)"
     setenv=$(real_opam option setenv --switch "$Q")

@@ -3,6 +3,7 @@
 # each state of the root, the retries of "opam init" and of the central
 # repository's address, and the command-line errors.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
 
@@ -71,7 +72,7 @@ first_init="opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--b
 sleep [10]
 opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]"
 for failures in 1 2; do
-    harness_case="init fails $failures times"
+    case_begin "init fails $failures times"
     R=$SCRATCH/flaky-init
     rm -rf "$R"
     rm -f "$LOG" "$CONTROL"/*
@@ -110,7 +111,7 @@ $set_url
 sleep [8]
 $set_url")
 for failures in 0 1 2; do
-    harness_case="an existing root: set-url fails $failures times"
+    case_begin "an existing root: set-url fails $failures times"
     existing_root existing
     rm -f "$LOG" "$CONTROL"/*
     echo "$failures 9" >"$CONTROL/repository-set-url.fail"
@@ -119,7 +120,7 @@ for failures in 0 1 2; do
     check_eq "${expected_calls[$failures]}
 $(listing "$R")" "$(calls)" "opam calls"
 done
-harness_case="an existing root: set-url fails 3 times"
+case_begin "an existing root: set-url fails 3 times"
 existing_root existing
 rm -f "$LOG" "$CONTROL"/*
 echo "3 9" >"$CONTROL/repository-set-url.fail"

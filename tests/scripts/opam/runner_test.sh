@@ -4,6 +4,7 @@
 # subcommand, the compiler environment, with-velq in front of exec, the
 # prehooks, and the refused option combinations.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
 
@@ -53,7 +54,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r selection words expected compiler <<<"$c"
-    harness_case="subcommand table: $selection $words"
+    case_begin "subcommand table: $selection $words"
     # shellcheck disable=SC2086 # words of the table
     runner -p "$ABI" -r "$ROOT" -o "$STAND_IN_OPAM" $selection -- $words
     check_eq 0 "$r_status" "status ($r_err)"

@@ -64,7 +64,7 @@ check_refusals() {
     shift
     for entry in "$@"; do
         IFS='|' read -r words status text <<<"$entry"
-        harness_case="refused: $words"
+        case_begin "refused: $words"
         rm -f "$LOG"
         # shellcheck disable=SC2086 # the words of the entry
         run_capture r "$TEST_SHELL" "$script" $words
