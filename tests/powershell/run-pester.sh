@@ -8,7 +8,8 @@
 #   VELQ_TEST_STAND_INS the stand-in modules (tests/powershell/stand-ins)
 #   VELQ_TEST_SCRATCH   a fresh directory, removed afterwards; HOME, XDG_*,
 #                       LOCALAPPDATA and TMPDIR point into it
-# and finds pwsh first on PATH.
+# and finds pwsh first on PATH. A pwsh that does not start (the .NET tool
+# that the set-up installed, once dotnet is gone) skips with its reason.
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 
 tests_file=${1:?usage: run-pester.sh FILE.Tests.ps1}
@@ -24,10 +25,6 @@ fi
 # Extracted into a directory whose name needs quoting, as a user's
 # temporary directory may.
 scripts="$SCRATCH/velq scripts (x86)"
-if ! "${VELQ_EXTRACT_SCRIPTS:?run the tests through CTest}" "$scripts"; then
-  echo "run-pester.sh: the scripts tree could not be extracted" >&2
-  exit 1
-fi
 
 export PATH="$powershell/bin:$PATH" PSModulePath="$powershell/modules"
 export VELQ_TEST_SCRIPTS=$scripts VELQ_TEST_SCRATCH=$SCRATCH
@@ -37,6 +34,17 @@ export VELQ_TEST_STAND_INS=$VELQ_SOURCE_DIR/tests/powershell/stand-ins
 export NO_COLOR=1 TERM=dumb POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off \
   DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY VELQ_TEST_VS_INSTANCES
+
+probe_status=0
+probe_output=$(pwsh -NoProfile -NonInteractive -Command 'exit 0' 2>&1 </dev/null) || probe_status=$?
+if [ "$probe_status" -ne 0 ]; then
+  skip "PowerShell 7 in $powershell does not start (exit status $probe_status): $(printf '%s\n' "$probe_output" | head -n 1)"
+fi
+
+if ! "${VELQ_EXTRACT_SCRIPTS:?run the tests through CTest}" "$scripts"; then
+  echo "run-pester.sh: the scripts tree could not be extracted" >&2
+  exit 1
+fi
 
 status=0
 pwsh -NoProfile -NonInteractive -File "$VELQ_SOURCE_DIR/tests/powershell/invoke-pester.ps1" \
