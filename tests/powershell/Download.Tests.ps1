@@ -2,7 +2,8 @@
 # the loopback interface that serves small archives: refused without a
 # pinned digest and on a wrong one (nothing left behind), expanded into the
 # module directory on the right one (the test pins the address and digest
-# settings of the Machine module), and not repeated by a later run.
+# settings of the Machine module), never written through a link planted in
+# the temporary directory, and not repeated by a later run.
 
 BeforeAll {
     Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
@@ -96,10 +97,35 @@ Describe "Import-VSSetup" {
         $Deployment = Get-Hex16 (Get-ExpectedDeploymentId)
         Get-Tree -Path (Join-Path $Case.ParentHome "PowerShell") |
             Where-Object { $_ -notin @($Deployment, (Join-Path $Deployment "Modules")) } | Should -BeNullOrEmpty
-        if ($Pin -ne $Actual) {
-            Get-Tree -Path $Temp | Should -BeNullOrEmpty
-        }
+        Get-Tree -Path $Temp | Should -BeNullOrEmpty
         InModuleScope Machine { Get-Command Get-VSSetupInstance -ErrorAction SilentlyContinue } | Should -BeNullOrEmpty
+    }
+
+    It "writes nothing through <Name> planted where the archive used to go" -ForEach @(
+        @{ Name = "a link to a file"; Existing = $true }
+        @{ Name = "a link to a missing file"; Existing = $false }
+    ) {
+        $Case = New-Case
+        Import-MachineFor -Case $Case -Url "$($Server.Url)/VSSetup.zip" -Sha256 (Get-Sha256 "VSSetup.zip")
+        $Temp = Join-Path $Case.Temp "vssetup"
+        New-Item -ItemType Directory -Path $Temp | Out-Null
+        $Target = Join-Path $Case.Dir "target.txt"
+        if ($Existing) {
+            [System.IO.File]::WriteAllText($Target, "the user's own file")
+        }
+        $null = [System.IO.File]::CreateSymbolicLink((Join-Path $Temp "VSSetup.zip"), $Target)
+
+        Import-VSSetup -TempPath $Temp
+
+        if ($Existing) {
+            [System.IO.File]::ReadAllText($Target) | Should -BeExactly "the user's own file"
+        }
+        else {
+            Test-Path -LiteralPath $Target | Should -BeFalse
+        }
+        Get-Tree -Path $Temp | Should -Be @("VSSetup.zip")
+        InModuleScope Machine { (Get-Command Get-VSSetupInstance).Module.Path } |
+            Should -BeExactly (Join-Path (Get-ModuleDirectory -ParentHome $Case.ParentHome) "VSSetup" "VSSetup.psm1")
     }
 
     Context "with the archive's digest pinned" {
@@ -120,6 +146,10 @@ Describe "Import-VSSetup" {
             Get-Tree -Path $Modules | Should -Be @("VSSetup", (Join-Path "VSSetup" "VSSetup.psm1"))
             InModuleScope Machine { (Get-Command Get-VSSetupInstance).Module.Path } |
                 Should -BeExactly (Join-Path $Modules "VSSetup" "VSSetup.psm1")
+        }
+
+        It "leaves nothing in the temporary directory" {
+            Get-Tree -Path (Join-Path $Case.Temp "vssetup") | Should -BeNullOrEmpty
         }
 
         It "is found by a later run of the locator, which downloads nothing" {

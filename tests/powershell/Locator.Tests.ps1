@@ -1,7 +1,9 @@
 # cache-vsstudio.ps1 as it ships, run by pwsh as the batch entry runs it,
 # with the stand-in VSSetup in the module directory the locator computes:
 # which installation it records, the six record files byte for byte, the
-# audit run, the advice when nothing fits, and a missing .velqroot.
+# audit run, the advice when nothing fits, a missing .velqroot, paths that
+# hold wildcard characters, and a VSSetup of the user's own listed first on
+# the module path.
 
 BeforeDiscovery {
     Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
@@ -54,7 +56,9 @@ BeforeDiscovery {
     )
 
     # Nothing fits: 16.4's tools were never verified, 15.9 lacks VC.Tools,
-    # 14.0.25123 (Update 2) is older than the minimum.
+    # 14.0.25123 (Update 2) is older than the minimum, 14.0.25420.9 is just
+    # older than it and has all the rest, and a 16.11 installation whose
+    # VC.Tools package is 16.4's has 16.4's tools.
     $Incompatible = @(
         New-Installation -Path "C:\VS\16.4" -Version "16.4.29709.97" -Packages ([ordered]@{
                 $VcTools       = "16.4.29409.204"
@@ -65,6 +69,15 @@ BeforeDiscovery {
             })
         New-Installation -Path "C:\VS\14.0" -Version "14.0.25123.0" -Packages ([ordered]@{
                 $VcTools = "14.29.30133.0"
+            })
+        New-Installation -Path "C:\VS\14.0.25420.9" -Version "14.0.25420.9" -Packages ([ordered]@{
+                $VcTools                                            = "16.11.32406.1"
+                "Microsoft.VisualStudio.Component.VC.14.29.x86.x64" = "16.11.31314.256"
+                "$Sdk10.18362"                                      = "16.0.28329.1"
+            })
+        New-Installation -Path "C:\VS\16.11 with 16.4 tools" -Version "16.11.34601.136" -Packages ([ordered]@{
+                $VcTools       = "16.4.29409.204"
+                "$Sdk10.18362" = "16.0.28329.1"
             })
     )
 }
@@ -175,6 +188,43 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
         Get-Content -Raw -LiteralPath (Join-Path $Case.ParentHome "vsstudio.vcvars_ver.txt") | Should -Be "14.38"
     }
 
+    # The stand-in's VSSetup is the one to use: a VSSetup of the user's own
+    # listed first on the module path would end the run with an error.
+    It "records the installation <Name>" -ForEach @(
+        @{ Name = "from a scripts directory whose path holds [ and ]"; Where = "scripts" }
+        @{ Name = "into a parent home whose path holds [ and ]"; Where = "parent home" }
+        @{ Name = "with another VSSetup before its own on the module path"; Where = "module path" }
+    ) {
+        $Case = New-Case
+        $VelqPath = $Scripts
+        $Environment = $Case.Environment
+        if ($Where -eq "scripts") {
+            $VelqPath = Join-Path $Case.Dir "velq [scripts]"
+            Copy-Item -LiteralPath $Scripts -Destination $VelqPath -Recurse
+        }
+        if ($Where -eq "parent home") {
+            $Environment.LOCALAPPDATA = Join-Path $Case.Dir "Local [AppData]"
+            $Case.ParentHome = Join-Path $Environment.LOCALAPPDATA "Programs" "VelQ"
+        }
+        if ($Where -eq "module path") {
+            $Decoy = Join-Path $Case.Dir "My Modules"
+            New-Item -ItemType Directory -Path (Join-Path $Decoy "VSSetup") | Out-Null
+            Set-Content -LiteralPath (Join-Path $Decoy "VSSetup" "VSSetup.psm1") -Value (
+                'function Get-VSSetupInstance { throw "the decoy VSSetup was imported" }')
+            $Environment.PSModulePath = @($Decoy, (Get-ModuleDirectory -ParentHome $Case.ParentHome),
+                $env:PSModulePath) -join [System.IO.Path]::PathSeparator
+        }
+        Install-StandInVSSetup -ParentHome $Case.ParentHome
+        Set-Installations -Case $Case -Installations $RecordCases[1].Installations
+
+        $Run = Invoke-Pwsh -Arguments "-File", (Join-Path $VelqPath "cache-vsstudio.ps1"), "-VelqPath", $VelqPath `
+            -Environment $Environment
+
+        $Run.ExitCode | Should -Be 0 -Because $Run.Err
+        Get-Content -Raw -LiteralPath (Join-Path $Case.ParentHome "vsstudio.dir.txt") |
+            Should -Be $RecordCases[1].Records["vsstudio.dir.txt"]
+    }
+
     It "replaces earlier records whole: a reader of an old one keeps reading it" {
         $Case = New-Case
         Install-StandInVSSetup -ParentHome $Case.ParentHome
@@ -237,8 +287,8 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
             $Lines[0] | Should -Be "WARNING: BEGIN Dump all incompatible Visual Studio(s)"
             $Lines | Should -Contain "WARNING: END Dump all incompatible Visual Studio(s)"
             $Dump = $Run.Out.Substring(0, $Run.Out.IndexOf("WARNING: END"))
-            foreach ($Path in "C:\\VS\\16.4", "C:\\VS\\15.9", "C:\\VS\\14.0") {
-                $Dump | Should -BeLike "*`"InstallationPath`": `"$Path`"*"
+            foreach ($Path in $Incompatible.InstallationPath) {
+                $Dump | Should -BeLike "*`"InstallationPath`": `"$($Path.Replace('\', '\\'))`"*"
             }
         }
 

@@ -184,13 +184,17 @@ Describe "Get-VisualStudioComponents" {
 
 Describe "Get-CompatibleVisualStudios -VcpkgCompatibility" {
     # Q: stands for a drive that is not there (an installation on a disk
-    # since removed); on Linux no drive letter is.
+    # since removed); on Linux no drive letter is. Other tools has the
+    # English resources only in the tree of tools it does not use.
     It "keeps the installations whose compiler tools have the English resources" {
         $Case = New-Case
         $With = Join-Path $Case.Dir "with"
         $Without = Join-Path $Case.Dir "without"
+        $OtherTools = Join-Path $Case.Dir "other tools"
         New-Item -ItemType Directory -Force -Path (Join-Path $With "VC" "Tools" "MSVC" "14.29.30133" "bin" "Hostx64" "x64" "1033") | Out-Null
         New-Item -ItemType Directory -Force -Path (Join-Path $Without "VC" "Tools" "MSVC" "14.29.30133" "bin" "Hostx64" "x64" "1041") | Out-Null
+        New-Item -ItemType Directory -Force -Path (Join-Path $OtherTools "VC" "Tools" "MSVC" "14.29.30133" "bin" "Hostx64" "x64" "1041") | Out-Null
+        New-Item -ItemType Directory -Force -Path (Join-Path $OtherTools "VC" "Tools" "MSVC" "14.38.33130" "bin" "Hostx64" "x64" "1033") | Out-Null
         $Packages = [ordered]@{
             "Microsoft.VisualStudio.Component.VC.Tools.x86.x64" = "16.11.32406.1"
             "Microsoft.VisualStudio.Component.Windows10SDK.19041" = "16.10.31205.252"
@@ -199,10 +203,11 @@ Describe "Get-CompatibleVisualStudios -VcpkgCompatibility" {
             New-Installation -Path $Without -Version "16.11.34601.136" -InstallDate "2024-02-01T00:00:00Z" -Packages $Packages
             New-Installation -Path "Q:\VS" -Version "16.11.34601.136" -InstallDate "2023-06-01T00:00:00Z" -Packages $Packages
             New-Installation -Path $With -Version "16.11.34601.136" -InstallDate "2023-02-01T00:00:00Z" -Packages $Packages
+            New-Installation -Path $OtherTools -Version "16.11.34601.136" -InstallDate "2023-01-01T00:00:00Z" -Packages $Packages
         )
         $env:VELQ_TEST_VS_INSTANCES = $Case.Instances
         try {
-            @(Get-CompatibleVisualStudios).InstallationPath | Should -Be @($Without, "Q:\VS", $With)
+            @(Get-CompatibleVisualStudios).InstallationPath | Should -Be @($Without, "Q:\VS", $With, $OtherTools)
             @(Get-CompatibleVisualStudios -VcpkgCompatibility).InstallationPath | Should -Be @($With)
         }
         finally {

@@ -47,9 +47,10 @@ if (-not (Test-Path -LiteralPath (Join-Path $VelqPath ".velqroot") -PathType Lea
 }
 
 $WindowsModulesPath = Join-Path (Join-Path (Join-Path (Join-Path $VelqPath "vendor") "pkgrt") "src") "windows"
-# First, so that no other module of the same name is taken instead.
 $env:PSModulePath = $WindowsModulesPath + [System.IO.Path]::PathSeparator + $env:PSModulePath
-Import-Module Machine
+# From its file, whose path is taken literally: a scripts directory whose
+# path holds "[" or "]" is no wildcard pattern.
+Import-Module -Name ([WildcardPattern]::Escape((Join-Path (Join-Path $WindowsModulesPath "Machine") "Machine.psm1")))
 
 # The parent home, created when it is missing.
 if (-not (Test-Path -LiteralPath $VelqParentHomePath -PathType Container)) {

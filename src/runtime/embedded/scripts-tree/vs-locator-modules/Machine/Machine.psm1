@@ -17,7 +17,21 @@
 $ErrorActionPreference = "Stop"
 $InformationPreference = "Continue"
 
-Import-Module DeploymentHash
+# Imports a module from its file, whose path is taken literally: a path
+# holding "[" or "]" is no wildcard pattern, and no module of the same name
+# elsewhere on the module path is taken instead.
+function Import-ModuleFile {
+    param (
+        [Parameter(Mandatory = $true)]
+        [string]
+        $Path
+    )
+
+    Import-Module -Name ([WildcardPattern]::Escape($Path))
+}
+
+Import-ModuleFile -Path ([System.IO.Path]::Combine([System.IO.Path]::GetDirectoryName($PSScriptRoot),
+        "DeploymentHash", "DeploymentHash.psm1"))
 
 # ---------------------------------------------------------------------------
 # Requirements
@@ -137,13 +151,17 @@ if ($ModulePathEntries -notcontains $VsSetupModulesPath) {
 function Import-VSSetup {
     <#
     .SYNOPSIS
-        Imports the VSSetup module, downloading it first when it is not in
-        the module directory of this deployment.
+        Imports the VSSetup module of this deployment's module directory,
+        downloading it first when it is not there.
     .DESCRIPTION
-        The archive is checked against its pinned SHA-256 digest before it is
-        expanded, and it is expanded beside the module directory and then
-        moved into place, so that a failed or interrupted download never
-        leaves a partial module that a later run would import.
+        The archive is downloaded into a fresh directory of its own below
+        TempPath, read once, checked against its pinned SHA-256 digest, and
+        the bytes checked are expanded: nothing planted in the temporary
+        directory is written through or read instead. It is expanded beside
+        the module directory and then moved into place, so that a failed or
+        interrupted download never leaves a partial module that a later run
+        would import. The module is imported from its file in the module
+        directory, whatever other VSSetup the module path lists first.
     #>
     [CmdletBinding()]
     param (
@@ -159,42 +177,83 @@ function Import-VSSetup {
                 "Install the VSSetup $VsSetupVer module into $VsSetupPath yourself.")
         }
         New-Item -Path $TempPath -ItemType Directory -Force | Out-Null
-        $ArchivePath = Join-Path $TempPath "VSSetup.zip"
-        Write-Information "Downloading VSSetup $VsSetupVer from $VsSetupArchiveUrl"
-        # Windows PowerShell 5 does not offer TLS 1.2 unless asked to.
-        [Net.ServicePointManager]::SecurityProtocol = [Net.ServicePointManager]::SecurityProtocol -bor [Net.SecurityProtocolType]::Tls12
-        Invoke-WebRequest -Uri $VsSetupArchiveUrl -OutFile $ArchivePath -UseBasicParsing
-
-        $ActualSha256 = (Get-FileHash -LiteralPath $ArchivePath -Algorithm SHA256).Hash
-        if ($ActualSha256 -ne $VsSetupArchiveSha256) {
-            Remove-Item -LiteralPath $ArchivePath -Force
-            throw ("The VSSetup archive downloaded from $VsSetupArchiveUrl has the SHA-256 digest $ActualSha256, " +
-                "not the pinned $VsSetupArchiveSha256. It was not used.")
-        }
-
-        # Expanded beside the module directory (not below it, where a partial
-        # module could be found), on the same volume, so that the move into
-        # place is a rename.
-        New-Item -Path $VsSetupModulesPath -ItemType Directory -Force | Out-Null
-        $DeploymentPath = Split-Path -Parent $VsSetupModulesPath
-        $StagingPath = Join-Path $DeploymentPath ("VSSetup.partial-" + [guid]::NewGuid().ToString("N"))
+        # A name no one can guess, made here and nowhere before (New-Item
+        # without -Force fails on anything already there).
+        $Random = New-Object byte[] 16
+        [System.Security.Cryptography.RandomNumberGenerator]::Create().GetBytes($Random)
+        $DownloadPath = Join-Path $TempPath ("VSSetup-" + [System.BitConverter]::ToString($Random).Replace("-", ""))
+        New-Item -Path $DownloadPath -ItemType Directory | Out-Null
         try {
-            Expand-Archive -LiteralPath $ArchivePath -DestinationPath $StagingPath
-            if (-not (Test-Path -LiteralPath (Join-Path $StagingPath "VSSetup.psm1") -PathType Leaf)) {
-                throw "The VSSetup archive downloaded from $VsSetupArchiveUrl holds no VSSetup.psm1."
+            $ArchivePath = Join-Path $DownloadPath "VSSetup.zip"
+            Write-Information "Downloading VSSetup $VsSetupVer from $VsSetupArchiveUrl"
+            # Windows PowerShell 5 does not offer TLS 1.2 unless asked to.
+            [Net.ServicePointManager]::SecurityProtocol = [Net.ServicePointManager]::SecurityProtocol -bor [Net.SecurityProtocolType]::Tls12
+            Invoke-WebRequest -Uri $VsSetupArchiveUrl -OutFile $ArchivePath -UseBasicParsing
+            $Archive = [System.IO.File]::ReadAllBytes($ArchivePath)
+
+            $ActualSha256 = (Get-FileHash -InputStream (New-Object System.IO.MemoryStream -ArgumentList (, $Archive)) -Algorithm SHA256).Hash
+            if ($ActualSha256 -ne $VsSetupArchiveSha256) {
+                throw ("The VSSetup archive downloaded from $VsSetupArchiveUrl has the SHA-256 digest $ActualSha256, " +
+                    "not the pinned $VsSetupArchiveSha256. It was not used.")
             }
-            if (Test-Path -LiteralPath $VsSetupPath) {
-                Remove-Item -LiteralPath $VsSetupPath -Recurse -Force
+
+            # Expanded beside the module directory (not below it, where a
+            # partial module could be found), on the same volume, so that the
+            # move into place is a rename.
+            New-Item -Path $VsSetupModulesPath -ItemType Directory -Force | Out-Null
+            $DeploymentPath = Split-Path -Parent $VsSetupModulesPath
+            $StagingPath = Join-Path $DeploymentPath ("VSSetup.partial-" + [guid]::NewGuid().ToString("N"))
+            try {
+                Expand-ArchiveBytes -Archive $Archive -DestinationPath $StagingPath
+                if (-not (Test-Path -LiteralPath (Join-Path $StagingPath "VSSetup.psm1") -PathType Leaf)) {
+                    throw "The VSSetup archive downloaded from $VsSetupArchiveUrl holds no VSSetup.psm1."
+                }
+                if (Test-Path -LiteralPath $VsSetupPath) {
+                    Remove-Item -LiteralPath $VsSetupPath -Recurse -Force
+                }
+                Move-Item -LiteralPath $StagingPath -Destination $VsSetupPath
             }
-            Move-Item -LiteralPath $StagingPath -Destination $VsSetupPath
+            finally {
+                if (Test-Path -LiteralPath $StagingPath) {
+                    Remove-Item -LiteralPath $StagingPath -Recurse -Force
+                }
+            }
         }
         finally {
-            if (Test-Path -LiteralPath $StagingPath) {
-                Remove-Item -LiteralPath $StagingPath -Recurse -Force
-            }
+            Remove-Item -LiteralPath $DownloadPath -Recurse -Force
         }
     }
-    Import-Module VSSetup
+    # The manifest when the module has one, as Import-Module does with a
+    # module directory.
+    $VsSetupFile = Join-Path $VsSetupPath "VSSetup.psd1"
+    if (-not (Test-Path -LiteralPath $VsSetupFile -PathType Leaf)) {
+        $VsSetupFile = Join-Path $VsSetupPath "VSSetup.psm1"
+    }
+    Import-ModuleFile -Path $VsSetupFile
+}
+
+# Expands a zip archive held in memory into a new directory.
+function Expand-ArchiveBytes {
+    param (
+        [Parameter(Mandatory = $true)]
+        [byte[]]
+        $Archive,
+
+        [Parameter(Mandatory = $true)]
+        [string]
+        $DestinationPath
+    )
+
+    Add-Type -AssemblyName "System.IO.Compression", "System.IO.Compression.FileSystem"
+    $Stream = New-Object System.IO.MemoryStream -ArgumentList (, $Archive)
+    $Zip = New-Object System.IO.Compression.ZipArchive -ArgumentList $Stream, ([System.IO.Compression.ZipArchiveMode]::Read)
+    try {
+        # Refuses an entry that would land outside the directory.
+        [System.IO.Compression.ZipFileExtensions]::ExtractToDirectory($Zip, $DestinationPath)
+    }
+    finally {
+        $Zip.Dispose()
+    }
 }
 
 # ---------------------------------------------------------------------------
