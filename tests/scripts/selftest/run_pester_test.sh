@@ -4,6 +4,7 @@
 # reason where that PowerShell (a .NET tool) no longer starts: dotnet gone
 # since the set-up, or DOTNET_ROOT naming a directory without .NET.
 # velq-test-shells: bash
+# velq-test-labels: powershell
 # shellcheck disable=SC2154 # pester_status, pester_out and pester_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 require_private_mounts "$@"
