@@ -114,7 +114,8 @@ class Machine {
     }
     if (repo_archive)
       test_support::write_file(path::join(opamroot, "repo/ombrix-2.1.1.tar.gz"), "");
-    std::string repos = "opam-version: \"2.0\"\nrepositories: [\n  \"default\" {\"git+https://x\"}\n";
+    std::string repos =
+        "opam-version: \"2.0\"\nrepositories: [\n  \"default\" {\"git+https://x\"}\n";
     if (listed.value_or(repo_dir || repo_archive))
       repos += "  \"ombrix-2.1.1\" {\"git+https://y#2.1.1\"}\n";
     test_support::write_file(path::join(opamroot, "repo/repos-config"), repos + "]\n");
@@ -498,8 +499,7 @@ TEST_F(InitSystem, PlaygroundThatTheRootDoesNotListIsCreatedAgain) {
        "installed-switches: [\n  \"/p/q\"\n  \"playground\"\n]\n" + config_tail, false},
       {"no installed switches", "opam-version: \"2.0\"\nrepositories: \"default\"\n", true},
       {"other switches only",
-       "installed-switches: [\"/x/playground\" \"playground2\"]\nswitch: \"playground\"\n",
-       true},
+       "installed-switches: [\"/x/playground\" \"playground2\"]\nswitch: \"playground\"\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
