@@ -123,8 +123,10 @@ Installation::Installation(const Options& options)
   // Only looked for, never run.
   for (const char* tool : {"ocamlc", "ocamlopt", "opam"})
     write(under(velq_home, "bin/" + platform::exe_name(tool)), "#!/bin/sh\nexit 0\n", 0755);
-  write(path::join(opam_root, "config"), "opam-version: \"2.0\"\n");
+  write(path::join(opam_root, "config"),
+        "opam-version: \"2.0\"\ninstalled-switches: [\"playground\"]\n");
   must(platform::files::make_dirs(under(opam_root, "repo/ombrix-2.1.1")), "opam repository");
+  write(under(opam_root, "repo/repos-config"), "repositories: [\"default\" \"ombrix-2.1.1\"]\n");
   write(under(opam_root, "playground/.opam-switch/switch-state"), "");
 }
 

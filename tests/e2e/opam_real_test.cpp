@@ -100,11 +100,32 @@ TEST_F(OpamReal, VelqInitMakesTheRootAndTheProjectSwitch) {
   EXPECT_NE(repos.out.find("1 ombrix-2.1.1"), std::string::npos) << repos.out;
   EXPECT_NE(repos.out.find("2 default"), std::string::npos) << repos.out;
 
+  // The switch's settings are in effect where opam gives its environment:
+  // the OCaml home's programs on PATH.
+  const std::string ocaml_bin = inst_ + "/bin";
+  auto exec = opam({"exec", "--switch", project, "--", "sh", "-c", "echo \"$PATH\""});
+  EXPECT_NE(exec.out.find(":" + ocaml_bin + ":"), std::string::npos) << exec.out;
+  auto env = opam({"env", "--switch", project});
+  EXPECT_NE(env.out.find(":" + ocaml_bin + ":"), std::string::npos) << env.out;
+
   // Once more: everything is there; the switch script only checks.
   auto again = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
   EXPECT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.err.find("Creating it now"), std::string::npos) << again.err;
   expect_working_switch(project);
+
+  // A root that lost its configuration (opam rewrites it in place): opam
+  // writes a new one that lists neither the switches nor the
+  // distribution's repository. The next run brings all back.
+  ASSERT_TRUE(platform::files::remove_file(root_ + "/config"));
+  auto recovered = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  ASSERT_EQ(recovered.exit_code, 0) << recovered.out << recovered.err;
+  expect_working_switch("playground");
+  expect_working_switch(project);
+  for (const std::string& name : {std::string("playground"), project}) {
+    auto listed = opam({"repository", "list", "--switch", name});
+    EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
+  }
 }
 
 TEST_F(OpamReal, LauncherFirstUseMakesTheRootAndThePlayground) {

@@ -124,10 +124,43 @@ Unsandboxed remove_sandbox_wrappers(std::string_view config_text) {
   return out;
 }
 
+bool opam_field_holds(std::string_view text, std::string_view field, std::string_view value) {
+  bool inside = false;
+  for (std::size_t at = 0; at < text.size();) {
+    auto end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    // A field begins at the start of a line with its name; the lines of its
+    // value that follow are indented or close a list.
+    const bool begins_field =
+        !line.empty() && ((line[0] >= 'a' && line[0] <= 'z') || (line[0] >= 'A' && line[0] <= 'Z'));
+    if (begins_field) {
+      inside = line.starts_with(field) && line.substr(field.size()).starts_with(':');
+      if (inside) line.remove_prefix(field.size() + 1);
+    }
+    if (!inside) continue;
+    // The value's strings, their backslash escapes undone.
+    for (auto open = line.find('"'); open != std::string_view::npos; open = line.find('"')) {
+      std::string word;
+      std::size_t i = open + 1;
+      for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        word += line[i];
+      }
+      if (i >= line.size()) break;
+      if (word == value) return true;
+      line.remove_prefix(i + 1);
+    }
+  }
+  return false;
+}
+
 opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exists,
-                                   bool repository_archive_exists, std::string_view config_text) {
+                                   bool repository_archive_exists, bool repository_listed,
+                                   std::string_view config_text) {
   if (!config_exists) return opamroot_status::Not_present;
-  if (!repository_dir_exists && !repository_archive_exists)
+  if ((!repository_dir_exists && !repository_archive_exists) || !repository_listed)
     return opamroot_status::Missing_repository;
   if (config_text.find(sandbox_hook) != std::string_view::npos) return opamroot_status::Sandboxed;
   return opamroot_status::Ready;
@@ -286,8 +319,33 @@ Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context)
   auto repo = path::join(path::join(root, "repo", style), "ombrix-" + version, style);
   bool dir = VELQ_TRY(platform::files::is_directory(repo));
   bool archive = VELQ_TRY(platform::files::is_regular(repo + ".tar.gz"));
+  // The repositories opam knows are those its repository configuration
+  // lists: one it wrote anew (after losing the root's configuration) lists
+  // only the central repository, while the files of the others are still
+  // there.
+  auto repos_config = path::join(path::join(root, "repo", style), "repos-config", style);
+  bool listed = false;
+  if (dir || archive) {
+    if (VELQ_TRY(platform::files::is_regular(repos_config)))
+      listed = opam_field_holds(VELQ_TRY(platform::files::read(repos_config)), "repositories",
+                                "ombrix-" + version);
+  }
   auto text = VELQ_TRY(platform::files::read(config_file));
-  return classify_opam_root(true, dir, archive, text);
+  return classify_opam_root(true, dir, archive, listed, text);
+}
+
+Result<bool> is_playground_present(std::string_view opam_root, PathStyle style) {
+  auto switch_state =
+      path::join(path::join(path::join(opam_root, "playground", style), ".opam-switch", style),
+                 "switch-state", style);
+  if (!VELQ_TRY(platform::files::is_regular(switch_state))) return false;
+  // opam forgets a switch that the root's configuration does not list (one
+  // it wrote anew after losing the old), whatever the switch's directory
+  // holds.
+  auto config_file = path::join(opam_root, "config", style);
+  if (!VELQ_TRY(platform::files::is_regular(config_file))) return false;
+  return opam_field_holds(VELQ_TRY(platform::files::read(config_file)), "installed-switches",
+                          "playground");
 }
 
 Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
@@ -372,10 +430,7 @@ Result<int> init_nativecode_system_helper(const Init_options& options, Lazy_syst
     if (code != 0) return code;
   }
 
-  auto switch_state =
-      path::join(path::join(path::join(opam_root, "playground", style), ".opam-switch", style),
-                 "switch-state", style);
-  if (!VELQ_TRY(platform::files::is_regular(switch_state))) {
+  if (!VELQ_TRY(is_playground_present(opam_root, style))) {
     logs::warn(
         "Detected the global [playground] switch is not present. Creating it now. ETA: 5 "
         "minutes.");

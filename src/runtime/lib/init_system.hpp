@@ -107,6 +107,9 @@ base::Result<Compiler_outcome> create_ocaml_home_with_compiler(const SystemConfi
                                                                velq_context::Context& context);
 
 base::Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context);
+// The playground switch has its state and the root's configuration lists it.
+base::Result<bool> is_playground_present(std::string_view opam_root,
+                                         base::PathStyle style = base::host_style);
 base::Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
                                    std::string_view ocaml_home, const SystemConfig& config,
                                    base::PathStyle style = base::host_style);
@@ -136,9 +139,16 @@ struct Unsandboxed {
   int removed = 0;
 };
 Unsandboxed remove_sandbox_wrappers(std::string_view config_text);
-// An opam root's classification from what exists in it.
+// An opam root's classification from what exists in it and whether its
+// repository configuration lists the distribution's repository.
 opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exists,
-                                   bool repository_archive_exists, std::string_view config_text);
+                                   bool repository_archive_exists, bool repository_listed,
+                                   std::string_view config_text);
+// Whether the top-level field of an opam file's text holds the string among
+// its value's strings (compared with their escapes undone). A field runs
+// from its name and ":" at the start of a line up to the next line that
+// begins with a letter.
+bool opam_field_holds(std::string_view text, std::string_view field, std::string_view value);
 
 // The command lines: the configuration's env.exe prefix, then the words.
 std::vector<std::string> vsstudio_command(const SystemConfig& config,

@@ -30,7 +30,8 @@ const std::string sandbox_block_lf =
     "wrap-remove-commands:\n"
     "  [\"%{hooks}%/sandbox.sh\" \"remove\"] {os = \"linux\" | os = \"macos\"}\n";
 const std::string sandbox_block_crlf = base::replace_all(sandbox_block_lf, "\n", "\r\n");
-const std::string config_head = "opam-version: \"2.0\"\nrepositories: \"default\"";
+const std::string config_head =
+    "opam-version: \"2.0\"\nrepositories: \"default\"\ninstalled-switches: [\"playground\"]";
 const std::string config_tail = "default-compiler: []\n";
 
 std::string exists(const std::string& p) {
@@ -103,16 +104,32 @@ class Machine {
     program(path::join(home, "bin"), "ocamlc");
     program(path::join(home, "bin"), "ocamlopt");
   }
-  void opam_root(const std::string& config, bool repo_dir, bool repo_archive) {
+  // The repository configuration lists the distribution's repository with
+  // its files, unless `listed` says otherwise.
+  void opam_root(const std::string& config, bool repo_dir, bool repo_archive,
+                 std::optional<bool> listed = std::nullopt) {
     test_support::write_file(path::join(opamroot, "config"), config);
     if (repo_dir) {
       ASSERT_TRUE(platform::files::make_dirs(path::join(opamroot, "repo/ombrix-2.1.1")));
     }
     if (repo_archive)
       test_support::write_file(path::join(opamroot, "repo/ombrix-2.1.1.tar.gz"), "");
+    std::string repos =
+        "opam-version: \"2.0\"\nrepositories: [\n  \"default\" {\"git+https://x\"}\n";
+    if (listed.value_or(repo_dir || repo_archive))
+      repos += "  \"ombrix-2.1.1\" {\"git+https://y#2.1.1\"}\n";
+    test_support::write_file(path::join(opamroot, "repo/repos-config"), repos + "]\n");
   }
   void ready_playground() {
     test_support::write_file(path::join(opamroot, "playground/.opam-switch/switch-state"), "");
+  }
+  // The scripts, with Visual Studio and the compiler there: the opam root
+  // and the playground are what the test makes.
+  void ready_up_to_the_opam_root() {
+    install_scripts();
+    use_test_environment();
+    ready_vsstudio();
+    ready_compiler();
   }
   void ready_all() {
     ready_vsstudio();
@@ -173,12 +190,12 @@ class Machine {
     if (disable_sandboxing) words.push_back("-x");
     return line(opam_root_script, words);
   }
-  std::string playground_line() const {
+  std::string playground_line(bool compiler_found = false) const {
     return line(playground_script,
                 {"-p",         abi(),
                  "-w",         "-n",
                  "playground", "-y",
-                 "-v",         home,
+                 "-v",         compiler_found ? path::to_dir_path(home) : home,
                  "-o",         path::to_dir_path(home),
                  "-r",         opamroot,
                  "-m",         "conf-withvelq",
@@ -389,6 +406,7 @@ TEST_F(InitSystem, OpamRootActions) {
     std::vector<std::string> (*expected_log)(const Machine&);
     int cfg_calls;
     std::string config_after;
+    bool listed = true;
   };
   const std::string sandboxed = config_head + sandbox_block_lf + config_tail;
   const std::string clean = config_head + config_tail;
@@ -408,16 +426,18 @@ TEST_F(InitSystem, OpamRootActions) {
          return std::vector<std::string>{"env", m.opam_root_line(false, true)};
        },
        1, clean},
+      {"repository files the configuration does not list: recreated", clean, true, false,
+       [](const Machine& m) {
+         return std::vector<std::string>{"env", m.opam_root_line(false, true)};
+       },
+       1, clean, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine t;
-    t.install_scripts();
-    t.use_test_environment();
-    t.ready_vsstudio();
-    t.ready_compiler();
+    t.ready_up_to_the_opam_root();
     t.ready_playground();
-    t.opam_root(c.config, c.repo, false);
+    t.opam_root(c.config, c.repo, false, c.listed && c.repo);
     testing::internal::CaptureStderr();
     EXPECT_EQ(t.run({.disable_sandboxing = c.disable_sandboxing}), 0);
     testing::internal::GetCapturedStderr();
@@ -433,6 +453,7 @@ TEST(InitSystemPure, OpamRootClassification) {
     std::optional<std::string> config;
     bool repo_dir, repo_archive;
     opamroot_status expected;
+    std::optional<bool> listed = std::nullopt;  // with the files, by default
   };
   const std::string clean = config_head + config_tail;
   const std::string sandboxed = config_head + sandbox_block_lf + config_tail;
@@ -447,15 +468,77 @@ TEST(InitSystemPure, OpamRootClassification) {
       {"sandboxed", sandboxed, true, false, opamroot_status::Sandboxed},
       {"sandboxed with CR LF", sandboxed_crlf, false, true, opamroot_status::Sandboxed},
       {"only the hook", "x: \"%{hooks}%/sandbox.sh\"\n", true, false, opamroot_status::Sandboxed},
+      {"repository archive the configuration does not list", clean, false, true,
+       opamroot_status::Missing_repository, false},
+      {"repository directory, sandboxed, not listed", sandboxed, true, false,
+       opamroot_status::Missing_repository, false},
+      {"listed without its files", clean, false, false, opamroot_status::Missing_repository, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine t;
     if (c.config)
-      t.opam_root(*c.config, c.repo_dir, c.repo_archive);
+      t.opam_root(*c.config, c.repo_dir, c.repo_archive, c.listed);
     else
       ASSERT_TRUE(platform::files::make_dirs(t.opamroot));
     EXPECT_EQ(get_opamroot_status(t.opam), c.expected);
+  }
+}
+
+// A playground with its state is created again when the root's configuration
+// does not list it (opam wrote it anew after losing the old one).
+TEST_F(InitSystem, PlaygroundThatTheRootDoesNotListIsCreatedAgain) {
+  struct Case {
+    const char* what;
+    std::string config;
+    bool created;
+  };
+  const Case cases[] = {
+      {"listed", config_head + "\n" + config_tail, false},
+      {"listed among others on lines of their own",
+       "installed-switches: [\n  \"/p/q\"\n  \"playground\"\n]\n" + config_tail, false},
+      {"no installed switches", "opam-version: \"2.0\"\nrepositories: \"default\"\n", true},
+      {"other switches only",
+       "installed-switches: [\"/x/playground\" \"playground2\"]\nswitch: \"playground\"\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    t.ready_up_to_the_opam_root();
+    t.opam_root(c.config, true, false);
+    t.ready_playground();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> created{"env", t.playground_line(true)};
+    EXPECT_EQ(t.log_lines(), c.created ? created : std::vector<std::string>{});
+    EXPECT_EQ(err.find("[playground] switch is not present") != std::string::npos, c.created)
+        << err;
+  }
+}
+
+TEST(InitSystemPure, OpamFieldHolds) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool holds;  // whether field "f" holds "v\\w"
+  };
+  const Case cases[] = {
+      {"a string", "f: \"v\\\\w\"\n", true},
+      {"in a list", "a: 1\nf: [\"x\" \"v\\\\w\"]\nb: 2\n", true},
+      {"on a line of the list", "f: [\n  \"x\"\n  \"v\\\\w\" {\"u\"}\n]\n", true},
+      {"CR LF", "f: [\r\n  \"v\\\\w\"\r\n]\r\n", true},
+      {"in another field", "f: \"x\"\ng: \"v\\\\w\"\n", false},
+      {"after the field's list", "f: [\n  \"x\"\n]\ng: [\n  \"v\\\\w\"\n]\n", false},
+      {"a field whose name begins alike", "ff: \"v\\\\w\"\n", false},
+      {"part of a string", "f: [\"/v\\\\w\" \"v\\\\w2\"]\n", false},
+      {"unescaped", "f: \"v\\w\"\n", false},
+      {"no such field", "g: 1\n", false},
+      {"an unfinished string", "f: \"v\\\\w", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(opam_field_holds(c.text, "f", "v\\w"), c.holds);
   }
 }
 

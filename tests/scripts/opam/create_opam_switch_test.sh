@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # create-opam-switch.sh against Debian's opam, with Debian's OCaml as the
 # system compiler and local repositories: a project switch and what opam
-# then knows of it, a second run, a developer's pins, hooks, and the upgrade
-# to a new root version.
+# then knows of it, its settings in effect, a second run, a switch without
+# its compiler, a developer's pins, hooks, and the upgrade to a new root
+# version.
 # velq-test-shells: dash bash
 # velq-test-labels: opam-real
 # velq-test-timeout: 1500
@@ -27,6 +28,12 @@ real_opam() { OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" "$@" --root "$R" 2>/dev/nul
 switch_state() { cat "$P/_opam/.opam-switch/switch-state"; }
 pinned_lines() { switch_state | awk '$1 == "pinned:" { on = 1 } on && /^  "/ { n++ } END { print n + 0 }'; }
 markers() { (cd "$P/_opam/.velq/opam-cache" && ls | sed 's/\.[0-9a-f]\{10\}\(\.once\)\{0,1\}$/.KEY\1/'); }
+# The switch's environment as "opam exec" and "opam env" give it.
+switch_environment() {
+    OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$1" -- \
+        sh -c 'printf "PATH=%s\nPKG_CONFIG_PATH=%s\n" "$PATH" "${PKG_CONFIG_PATH-}"' 2>/dev/null
+    OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" env --root "$R" --switch "$1" 2>/dev/null
+}
 # The opam subcommands a run issued, from the runner lines it logged.
 subcommands() {
     printf '%s\n' "$1" | sed -n 's/.*platform-opam-exec\.sh .* -- \([a-z-]*\)\( [a-z-]*\)\{0,1\}.*/\1\2/p'
@@ -69,6 +76,13 @@ wrap-commands.2.1.1" "$(markers)" "the markers"
 check_eq "The OCaml toplevel, version $OCAML_VERSION" \
     "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
     "OCaml through the switch"
+# opam serves both from the environment it wrote for the switch, which it
+# does not write again on "option setenv".
+environment=$(switch_environment "$P")
+check_contains "$environment" "PKG_CONFIG_PATH=/opt/pkgconfig" "opam exec: the setting"
+check_contains "$environment" "PATH=$P/_opam/bin:/opt/extra/bin:$OCAML_HOME/bin:" "opam exec: the PATH setting"
+check_contains "$environment" "PKG_CONFIG_PATH='/opt/pkgconfig'; export PKG_CONFIG_PATH;" "opam env: the setting"
+check_contains "$environment" "PATH='$P/_opam/bin:/opt/extra/bin:$OCAML_HOME/bin:" "opam env: the PATH setting"
 
 case_begin "the same run again changes nothing"
 state_before=$(switch_state)
@@ -79,6 +93,25 @@ check_eq "repository list
 switch set-invariant" "$(subcommands "$r_err")" "only the checks ran"
 check_eq "$state_before" "$(switch_state)" "the switch state"
 check_eq "$config_before" "$(cat "$P/_opam/.opam-switch/switch-config")" "the switch configuration"
+
+case_begin "a switch without a package of its invariant"
+# What an interrupted first creation can leave (opam told to keep the half
+# made switch): the state without the compiler package, the invariant
+# naming it. Made here with opam itself.
+real_opam switch set-invariant --switch "$P" --packages=conf-withvelq >/dev/null
+real_opam remove --yes --switch "$P" ocaml-system >/dev/null
+real_opam switch set-invariant --switch "$P" --no-action "--packages=ocaml-system.$OCAML_VERSION,conf-withvelq" >/dev/null
+case $(switch_state) in *'"ocaml-system.'*) harness_fail "the compiler package is still installed" ;; esac
+run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
+check_eq 0 "$r_status" "status ($r_err)"
+check_contains "$(switch_state)" "\"ocaml-system.$OCAML_VERSION\"" "the compiler package installed"
+check_contains "$(subcommands "$r_err")" "upgrade --fixup" "by opam's repair of the switch"
+check_eq "The OCaml toplevel, version $OCAML_VERSION" \
+    "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
+    "OCaml through the switch"
+run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
+check_eq "repository list
+switch set-invariant" "$(subcommands "$r_err")" "the run after only checks"
 
 case_begin "a developer's pins survive while the pins are set"
 {
@@ -121,6 +154,9 @@ while IFS='|' read -r extra own replaced; do
     setenv=$(real_opam option setenv --switch "$Q")
     check_contains "$setenv" 'PATH += "/user/extra"' "the caller's setting"
     check_contains "$setenv" "PATH += \"$own\"" "the switch's own"
+    environment=$(switch_environment "$Q")
+    check_contains "$environment" "/user/extra:" "the caller's setting in effect"
+    check_contains "$environment" "$own:" "the switch's own in effect"
     if [ -n "$replaced" ]; then
         case $setenv in *"\"$replaced\""*) harness_fail "the switch's earlier setting stayed: $setenv" ;; esac
     fi

@@ -26,8 +26,11 @@ existing_root() {
     mkdir -p "$R/repo/default" "$R/repo/ombrix-2.1.1"
     printf 'opam-version: "2.0"\n%s' "$1" >"$R/config"
 }
+# What the root's configuration lists.
+listed() { printf 'default\nombrix-2.1.1\n' >"$CONTROL/repository-list.out"; }
 run_root() {
     rm -f "$LOG" "$CONTROL"/*
+    listed
     run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p windows_x86_64 -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL"
 }
 opam_calls() { calls | grep '^opam' || true; }
@@ -43,6 +46,7 @@ opam [var] [--root] [$RW] [--global] [mingw-package-prefix=mingw-w64-clang-x86_6
 opam [var] [--root] [$RW] [--global] [msys2-nativedir=C:\\msys64] [--yes]
 opam [option] [--root] [$RW] [--yes] [--global] [depext=false]"
 pacman='C:\\msys64\\usr\\bin\\pacman.exe'
+listed_check="opam [repository] [--root] [$RW] [list] [--all] [--short] [--yes]"
 listing="opam [repository] [--root] [$RW] [list] [--all] [--yes]
 opam [var] [--root] [$RW] [--global] [--yes]"
 
@@ -51,6 +55,7 @@ existing_root ''
 run_root
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [option] [--root] [$RW] [--yes] [--global] [download-command=wget]
+$listed_check
 opam [repository] [--root] [$RW] [set-url] [default] [$CENTRAL] [--yes] [--all]
 $msys2_variables
 opam [option] [--root] [$RW] [--yes] [--global] [sys-pkg-manager-cmd+=[\"msys2\" \"$pacman\"]]
@@ -60,10 +65,12 @@ case_begin "wget already the download command; the package manager option refuse
 existing_root 'download-command: wget
 '
 rm -f "$LOG" "$CONTROL"/*
+listed
 echo "1 2" >"$CONTROL/option-sys-pkg-manager-cmd.fail"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p windows_x86_64 -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL"
 check_eq 0 "$r_status" "status ($r_err)"
-check_eq "opam [repository] [--root] [$RW] [set-url] [default] [$CENTRAL] [--yes] [--all]
+check_eq "$listed_check
+opam [repository] [--root] [$RW] [set-url] [default] [$CENTRAL] [--yes] [--all]
 $msys2_variables
 opam [option] [--root] [$RW] [--yes] [--global] [sys-pkg-manager-cmd+=[\"msys2\" \"$pacman\"]]
 opam [var] [--root] [$RW] [--global] [sys-pkg-manager-cmd-msys2=$pacman] [--yes]

@@ -20,6 +20,8 @@ init_root() {
     run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$root" -o "$STAND_IN_OPAM" \
         -c "$CENTRAL" "$@"
 }
+# The script's question to opam: which repositories the root lists.
+listed_check() { printf 'opam [repository] [--root] [%s] [list] [--all] [--short] [--yes]\n' "$1"; }
 listing() {
     local root=$1
     printf '%s\n' \
@@ -32,6 +34,7 @@ R=$SCRATCH/fresh
 init_root fresh -e "$OMBRIX"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
+$(listed_check "$R")
 opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
 $(listing "$R")" "$(calls)" "opam calls"
 check_eq "=== opam repository list --all ===
@@ -42,6 +45,7 @@ R=$SCRATCH/unsandboxed
 init_root unsandboxed -x
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--disable-sandboxing] [default] [$CENTRAL]
+$(listed_check "$R")
 opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [git+https://github.com/velq/ombrix-opam-repository.git#2.1.1] [--yes] [--dont-select] [--rank=1]
 $(listing "$R")" "$(calls)" "opam calls"
 
@@ -81,6 +85,7 @@ for failures in 1 2; do
     if [ "$failures" = 1 ]; then
         check_eq 0 "$r_status" "status ($r_err)"
         check_eq "$first_init
+$(listed_check "$R")
 opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
 $(listing "$R")" "$(calls)" "opam calls"
     else
@@ -91,12 +96,17 @@ $(listing "$R")" "$(calls)" "opam calls"
 done
 
 # An existing root holding both repositories (the distribution's one as an
-# archive only).
+# archive only), which its configuration lists (those given after the name,
+# both by default).
 existing_root() {
-    rm -rf "${SCRATCH:?}/$1"
-    mkdir -p "$SCRATCH/$1/repo/default"
-    echo 'opam-version: "2.0"' >"$SCRATCH/$1/config"
-    : >"$SCRATCH/$1/repo/ombrix-2.1.1.tar.gz"
+    local root=$SCRATCH/$1
+    shift
+    rm -rf "$root"
+    mkdir -p "$root/repo/default"
+    echo 'opam-version: "2.0"' >"$root/config"
+    : >"$root/repo/ombrix-2.1.1.tar.gz"
+    if [ "$#" -eq 0 ]; then set -- default ombrix-2.1.1; fi
+    printf '%s\n' "$@" >"$root/repo/stand-in-repositories"
 }
 
 case_begin "an existing root: the central address is set again, with retries"
@@ -110,6 +120,7 @@ sleep [2]
 $set_url
 sleep [8]
 $set_url")
+asked=$(listed_check "$R")
 for failures in 0 1 2; do
     case_begin "an existing root: set-url fails $failures times"
     existing_root existing
@@ -117,7 +128,8 @@ for failures in 0 1 2; do
     echo "$failures 9" >"$CONTROL/repository-set-url.fail"
     run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL"
     check_eq 0 "$r_status" "status ($r_err)"
-    check_eq "${expected_calls[$failures]}
+    check_eq "$asked
+${expected_calls[$failures]}
 $(listing "$R")" "$(calls)" "opam calls"
 done
 case_begin "an existing root: set-url fails 3 times"
@@ -127,7 +139,8 @@ echo "3 9" >"$CONTROL/repository-set-url.fail"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL"
 check_eq 9 "$r_status" "status"
 check_contains "$r_out" "FATAL: Command failed with exit code 9: " "the failure"
-check_eq "$set_url
+check_eq "$asked
+$set_url
 sleep [2]
 $set_url
 sleep [8]
@@ -137,7 +150,8 @@ case_begin "an existing root: a new distribution address replaces the old one"
 existing_root existing
 init_root existing -e "$OMBRIX"
 check_eq 0 "$r_status" "status ($r_err)"
-check_eq "opam [repository] [--root] [$R] [set-url] [ombrix-2.1.1] [$OMBRIX] [--yes]
+check_eq "$asked
+opam [repository] [--root] [$R] [set-url] [ombrix-2.1.1] [$OMBRIX] [--yes]
 $set_url
 $(listing "$R")" "$(calls)" "opam calls"
 
@@ -146,15 +160,45 @@ existing_root existing
 init_root existing -i
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]
+$asked
 $(listing "$R")" "$(calls)" "opam calls"
 
 case_begin "a root without the central repository"
-existing_root existing
+existing_root existing ombrix-2.1.1
 rm -rf "$R/repo/default"
 init_root existing
 check_eq 0 "$r_status" "status ($r_err)"
-check_eq "opam [repository] [--root] [$R] [add] [default] [$CENTRAL] [--yes] [--dont-select] [--rank=3]
+check_eq "$asked
+opam [repository] [--root] [$R] [add] [default] [$CENTRAL] [--yes] [--dont-select] [--rank=3]
 $(listing "$R")" "$(calls)" "opam calls"
+
+case_begin "repositories whose files are there but which the configuration does not list"
+# What opam leaves after it wrote the configuration anew: the files of every
+# repository, the central one listed. opam removes the files of the others
+# (it would refuse to add a repository whose files are there) and adds them
+# again.
+set_ombrix_url="opam [repository] [--root] [$R] [set-url] [ombrix-2.1.1] [$OMBRIX] [--yes]"
+# the listed repository | the opam calls between the question and the listing
+cases=(
+    "default|opam [repository] [--root] [$R] [remove] [ombrix-2.1.1] [--all] [--yes]
+opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
+$set_url"
+    "ombrix-2.1.1|$set_ombrix_url
+opam [repository] [--root] [$R] [remove] [default] [--all] [--yes]
+opam [repository] [--root] [$R] [add] [default] [$CENTRAL] [--yes] [--dont-select] [--rank=3]"
+)
+for c in "${cases[@]}"; do
+    listed=${c%%|*}
+    case_begin "repositories not listed: only $listed listed"
+    existing_root existing "$listed"
+    init_root existing -e "$OMBRIX"
+    check_eq 0 "$r_status" "status ($r_err)"
+    check_eq "$asked
+${c#*|}
+$(listing "$R")" "$(calls)" "opam calls"
+    check_eq "default
+ombrix-2.1.1" "$(sort "$R/repo/stand-in-repositories")" "both listed after"
+done
 
 case_begin "command-line errors"
 check_refusals "$INIT_OPAM_ROOT" \

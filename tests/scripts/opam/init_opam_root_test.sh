@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # init-opam-root.sh against Debian's opam and local repositories: a new
-# root, a second run, re-initialisation and a state directory's root.
+# root, a second run, a root that lost its configuration, re-initialisation
+# and a state directory's root.
 # velq-test-shells: dash bash
 # velq-test-labels: opam-real
 # velq-test-timeout: 900
@@ -40,6 +41,18 @@ check_contains "$r_err" "-- repository set-url default $CENTRAL --yes --all" "th
 case $r_err in *" init "* | *"repository add"*) harness_fail "a second run initialised or added: $r_err" ;; esac
 check_eq "$listed" "$(repositories "$R")" "the repositories"
 check_eq "$config_before" "$(cat "$R/config")" "the configuration"
+
+case_begin "a root that lost its configuration gets its repositories back"
+# opam rewrites the configuration in place: an interrupt at that moment
+# leaves the root without it, and the repositories' files still there.
+L=$SCRATCH/lost
+cp -a "$R" "$L"
+rm "$L/config"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$L" -o "$REAL_OPAM" -v "$OCAML_HOME" \
+    -c "$CENTRAL" -e "$OMBRIX"
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "$listed" "$(repositories "$L")" "the repositories"
+rm -rf "$L"
 
 case_begin "-i re-initialises"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -c "$CENTRAL" -i

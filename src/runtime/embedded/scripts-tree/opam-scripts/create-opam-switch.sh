@@ -419,7 +419,17 @@ if [ "$NO_CREATE" = OFF ]; then
     # holds nothing installed, and its directory goes whatever opam says:
     # opam is not asked to confirm, so that it also forgets the switch
     # (which it would otherwise keep listing, and refuse to create again).
-    if [ ! -e "$SWITCH_UNIX/.opam-switch/switch-state" ]; then
+    # A switch that the root's configuration no longer lists (opam lost the
+    # configuration and wrote it anew) is one opam no longer knows: only
+    # its creation lists it again, so it goes and is made again too.
+    SWITCH_UNLISTED=OFF
+    if [ -e "$SWITCH_UNIX/.opam-switch/switch-state" ] &&
+        ! is_opam_switch_listed "$OPAMROOTDIR_BUILDHOST" "$OPAMSWITCHFINALDIR_BUILDHOST" "$OPAMSWITCHNAME_EXPAND"; then
+        printf 'The opam root %s does not list the switch %s any more: it is created again, with the packages of its invariant only.\n' \
+            "$OPAMROOTDIR_BUILDHOST" "$OPAMSWITCHNAME_EXPAND" >&2
+        SWITCH_UNLISTED=ON
+    fi
+    if [ ! -e "$SWITCH_UNIX/.opam-switch/switch-state" ] || [ "$SWITCH_UNLISTED" = ON ]; then
         if [ -e "$SWITCH_UNIX" ] && [ ! -d "$SWITCH_UNIX" ]; then
             printf 'FATAL: The opam switch directory %s exists and is not a directory\n' "$OPAMSWITCHFINALDIR_BUILDHOST" >&2
             exit 107
@@ -484,6 +494,18 @@ cachekey_of() {
 
 # --- environment settings ------------------------------------------------------
 
+# opam serves "opam env" and "opam exec" from the environment it wrote when
+# it last changed the switch state (or made the switch), and "option
+# setenv" does not write it again. A change of the settings leaves this
+# marker until refresh_switch_environment has made opam write it.
+ENVIRONMENT_MARKER=$CACHE_UNIX/environment-to-refresh
+
+# setenv_change SETENV_ARGUMENT: one change of the switch's settings.
+setenv_change() {
+    touch "$ENVIRONMENT_MARKER"
+    opam_exec option "$1" </dev/null
+}
+
 # setenv_entries: prints the "option setenv" entries of opam's listing on
 # standard input ("[]", one entry, or "[[...] ...]"), one a line
 # (NAME OP "VALUE").
@@ -534,7 +556,7 @@ setenv_remove() {
             [ "$(printf '%s\n' "$setenv_remove_ENTRY" | awk '{ sub(/^[^"]*/, ""); print }')" != "$setenv_remove_WANTED" ]; then
             continue
         fi
-        opam_exec option "setenv-=$setenv_remove_ENTRY" </dev/null
+        setenv_change "setenv-=$setenv_remove_ENTRY"
     done <<EOF
 $setenv_remove_ENTRIES
 EOF
@@ -632,7 +654,7 @@ if [ "$SETENV_GROUPS_TO_DO" != ' ' ]; then
                 ;;
         esac
         setenv_quoted "$setenv_parts_VALUE"
-        opam_exec option "setenv+=$setenv_parts_NAME $setenv_parts_OP $setenv_quoted_RETVAL"
+        setenv_change "setenv+=$setenv_parts_NAME $setenv_parts_OP $setenv_quoted_RETVAL"
         touch "$setenv_parts_MARKER"
     done
 fi
@@ -781,6 +803,73 @@ if [ "$NO_CREATE" = OFF ] && { [ "$NO_DEFAULT_INVARIANT" = OFF ] || [ -n "$EXTRA
     fi
 fi
 
+# --- the invariant's packages and the switch environment ---------------------
+
+# invariant_check: what the switch state holds installed of the invariant's
+# packages: invariant_check_MISSING, the atoms it lacks (each after a
+# space), and invariant_check_INSTALLED, the name of the first package it
+# holds. An atom NAME.VERSION or NAME=VERSION wants that version, any other
+# (a name, or a name with a constraint) the package in any version.
+invariant_check() {
+    invariant_check_MISSING=
+    invariant_check_INSTALLED=
+    invariant_check_PACKAGES=$(get_opam_switch_state_toplevelsection "$OPAMSWITCHFINALDIR_BUILDHOST" installed |
+        common_tool_opam_strings)
+    invariant_check_IFS=$IFS
+    IFS=,
+    # shellcheck disable=SC2086 # split at the commas (noglob is set)
+    set -- $INVARIANT
+    IFS=$invariant_check_IFS
+    for invariant_check_ATOM in "$@"; do
+        invariant_check_NAME=${invariant_check_ATOM%%[.=<>!]*}
+        case ${invariant_check_ATOM#"$invariant_check_NAME"} in
+            .?*) invariant_check_WANTED=$invariant_check_ATOM ;;
+            =?*) invariant_check_WANTED=$invariant_check_NAME.${invariant_check_ATOM#*=} ;;
+            *) invariant_check_WANTED="$invariant_check_NAME.*" ;;
+        esac
+        invariant_check_FOUND=OFF
+        while IFS= read -r invariant_check_PACKAGE; do
+            # shellcheck disable=SC2254 # the wanted version, or any
+            case $invariant_check_PACKAGE in
+                $invariant_check_WANTED) invariant_check_FOUND=ON ;;
+            esac
+        done <<EOF
+$invariant_check_PACKAGES
+EOF
+        if [ "$invariant_check_FOUND" = OFF ]; then
+            invariant_check_MISSING="$invariant_check_MISSING $invariant_check_ATOM"
+        elif [ -z "$invariant_check_INSTALLED" ]; then
+            invariant_check_INSTALLED=$invariant_check_NAME
+        fi
+    done
+}
+
+# refresh_switch_environment: when the settings changed, makes opam write
+# the switch's environment again. opam writes it with every change of the
+# switch state, and a change of which packages are roots is one that
+# builds, installs and removes nothing: an installed package of the
+# invariant is made a non-root, then a root again. It is the same package
+# each time, so that a run that ended in between makes it a root again.
+# With a package of the invariant missing it stays to do: opam would
+# install that package on the way.
+refresh_switch_environment() {
+    if [ ! -e "$ENVIRONMENT_MARKER" ] || [ -z "$INVARIANT" ]; then
+        return 0
+    fi
+    invariant_check
+    if [ -n "$invariant_check_MISSING" ]; then
+        return 0
+    fi
+    # shellcheck disable=SC2086 # an option or none
+    opam_exec install $YES_OPTION --unset-root "$invariant_check_INSTALLED"
+    # shellcheck disable=SC2086 # an option or none
+    opam_exec install $YES_OPTION --set-root "$invariant_check_INSTALLED"
+    rm -f "$ENVIRONMENT_MARKER"
+}
+
+# The hooks run in the environment of the settings.
+refresh_switch_environment
+
 # --- hooks -------------------------------------------------------------------------
 
 eval "set -- $HOOKS"
@@ -803,16 +892,42 @@ done
 
 # --- invariant ---------------------------------------------------------------------
 
-if [ "$SWITCH_EXISTED" = ON ] && [ -n "$INVARIANT" ]; then
-    # Whether set-invariant changed the switch's configuration: a copy of it
-    # compared byte for byte, which is what a change of its key tells.
-    SWITCH_CONFIG=$SWITCH_UNIX/.opam-switch/switch-config
-    cp "$SWITCH_CONFIG" "$WORK/switch-config.before"
-    opam_exec switch set-invariant --quiet "--packages=$INVARIANT"
-    if ! cmp -s "$WORK/switch-config.before" "$SWITCH_CONFIG"; then
+if [ "$NO_CREATE" = OFF ] && [ -n "$INVARIANT" ]; then
+    INVARIANT_FIXUP=OFF
+    if [ "$SWITCH_EXISTED" = ON ]; then
+        # Whether set-invariant changed the switch's configuration: a copy
+        # of it compared byte for byte, which is what a change of its key
+        # tells.
+        SWITCH_CONFIG=$SWITCH_UNIX/.opam-switch/switch-config
+        cp "$SWITCH_CONFIG" "$WORK/switch-config.before"
+        opam_exec switch set-invariant --quiet "--packages=$INVARIANT"
+        if ! cmp -s "$WORK/switch-config.before" "$SWITCH_CONFIG"; then
+            INVARIANT_FIXUP=ON
+        fi
+    fi
+    # A switch without all the packages of its invariant is not ready,
+    # whatever its configuration says: a creation that opam left half
+    # done (its clean-up declined) keeps a switch state without its
+    # compiler.
+    invariant_check
+    if [ -n "$invariant_check_MISSING" ]; then
+        INVARIANT_FIXUP=ON
+    fi
+    if [ "$INVARIANT_FIXUP" = ON ]; then
         # shellcheck disable=SC2086 # an option or none
         if ! opam_exec --return-error-code upgrade --fixup $YES_OPTION; then
             troubleshoot_and_exit
         fi
+        invariant_check
+        if [ -n "$invariant_check_MISSING" ]; then
+            printf 'FATAL: The switch %s lacks packages of its invariant:%s\n' "$OPAMSWITCHNAME_EXPAND" "$invariant_check_MISSING" >&2
+            troubleshoot_and_exit
+        fi
     fi
+fi
+
+refresh_switch_environment
+if [ -e "$ENVIRONMENT_MARKER" ]; then
+    printf 'WARNING: The environment settings of the switch %s take effect in opam env and opam exec once a package of its invariant is installed: opam writes the environment of a switch only when its packages change.\n' \
+        "$OPAMSWITCHNAME_EXPAND" >&2
 fi

@@ -259,17 +259,40 @@ fi
 
 # --- repositories --------------------------------------------------------------
 
-if [ ! -e "$OPAMROOT_UNIX/repo/$OMBRIX_NAME" ] && [ ! -e "$OPAMROOT_UNIX/repo/$OMBRIX_NAME.tar.gz" ]; then
+# What opam knows of the root's repositories is its configuration, not the
+# files under repo/: a configuration that opam wrote anew (after losing the
+# old one) lists only the central repository, while the files of the others
+# are still there.
+LISTED_REPOSITORIES=$(opam_exec repository list --all --short --yes | tr -d '\r')
+
+# is_repository_listed NAME
+is_repository_listed() {
+    printf '%s\n' "$LISTED_REPOSITORIES" | grep -qxF -- "$1"
+}
+
+# forget_repository_files NAME: the files of a repository that the
+# configuration does not list, which opam would take for a repository of
+# that name and refuse to add it. opam removes them itself: removing a
+# repository it does not know only deletes its files.
+forget_repository_files() {
+    if [ -e "$OPAMROOT_UNIX/repo/$1" ] || [ -e "$OPAMROOT_UNIX/repo/$1.tar.gz" ]; then
+        opam_exec repository remove "$1" --all --yes
+    fi
+}
+
+if ! is_repository_listed "$OMBRIX_NAME"; then
+    forget_repository_files "$OMBRIX_NAME"
     opam_exec repository add "$OMBRIX_NAME" "$OMBRIX_URL" --yes --dont-select --rank=1
 elif [ -n "$OMBRIX_REPO" ]; then
     opam_exec repository set-url "$OMBRIX_NAME" "$OMBRIX_REPO" --yes
 fi
 
 if [ "$CENTRAL_ADDED" = OFF ]; then
-    if [ ! -e "$OPAMROOT_UNIX/repo/default" ] && [ ! -e "$OPAMROOT_UNIX/repo/default.tar.gz" ]; then
+    if ! is_repository_listed default; then
         if [ -d "$OPAMROOT_UNIX/repo" ]; then
             ls -l "$OPAMROOT_UNIX/repo" >&2
         fi
+        forget_repository_files default
         opam_exec repository add default "$CENTRAL_REPO" --yes --dont-select --rank=3
     else
         # Setting the address also fetches the repository, which a flaky

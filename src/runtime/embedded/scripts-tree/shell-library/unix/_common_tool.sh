@@ -339,6 +339,70 @@ is_empty_opam_switch_present() {
     [ -s "$common_tool_unix_path_RETVAL/.opam-switch/switch-config" ]
 }
 
+# common_tool_opam_strings: prints the strings of the opam file text on
+# standard input (its double-quoted words, backslash escapes undone), one a
+# line.
+common_tool_opam_strings() {
+    awk '
+        function unquoted(word,    out, i, c) {
+            out = ""
+            for (i = 2; i < length(word); i++) {
+                c = substr(word, i, 1)
+                if (c == "\\") { i++; c = substr(word, i, 1) }
+                out = out c
+            }
+            return out
+        }
+        {
+            text = $0
+            pattern = "\"([^\"\\\\]|\\\\.)*\""
+            while (match(text, pattern)) {
+                print unquoted(substr(text, RSTART, RLENGTH))
+                text = substr(text, RSTART + RLENGTH)
+            }
+        }'
+}
+
+# is_opam_switch_listed ROOT FINALDIR NAME: whether the root's configuration
+# lists the switch among its installed switches. A configuration that opam
+# wrote anew (after losing the old one) lists none: opam then does not list
+# the switch, nor open a global one by its name, whatever its directory
+# holds. opam lists a local switch under its directory with the links
+# resolved, so a listed directory is compared as a directory.
+is_opam_switch_listed() {
+    common_tool_unix_path "$1"
+    is_opam_switch_listed_CONFIG=$common_tool_unix_path_RETVAL/config
+    common_tool_unix_path "$2"
+    is_opam_switch_listed_DIR=$common_tool_unix_path_RETVAL
+    is_opam_switch_listed_WANTED=$3
+    [ -f "$is_opam_switch_listed_CONFIG" ] || return 1
+    # The field runs from its name to the next line that begins a field.
+    is_opam_switch_listed_NAMES=$(awk '
+        /^[A-Za-z]/ { inside = 0 }
+        /^installed-switches:/ { inside = 1; sub(/^installed-switches:/, "") }
+        inside { print }
+    ' "$is_opam_switch_listed_CONFIG" | common_tool_opam_strings) || return 1
+    is_opam_switch_listed_PHYSICAL=
+    while IFS= read -r is_opam_switch_listed_NAME; do
+        if [ "$is_opam_switch_listed_NAME" = "$is_opam_switch_listed_WANTED" ]; then
+            return 0
+        fi
+        case $is_opam_switch_listed_NAME in
+            */* | *\\*)
+                if [ -z "$is_opam_switch_listed_PHYSICAL" ]; then
+                    is_opam_switch_listed_PHYSICAL=$(cd "$is_opam_switch_listed_DIR" 2>/dev/null && pwd -P) || return 1
+                fi
+                if [ "$(cd "$(common_tool_unix "$is_opam_switch_listed_NAME")/_opam" 2>/dev/null && pwd -P)" = "$is_opam_switch_listed_PHYSICAL" ]; then
+                    return 0
+                fi
+                ;;
+        esac
+    done <<EOF
+$is_opam_switch_listed_NAMES
+EOF
+    return 1
+}
+
 # --- switch state -------------------------------------------------------------
 
 common_tool_switch_state() {
