@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
   auto args = startup::start(argc, argv);
+  startup::on_output_failure(exit_codes::launcher_error);
   startup::run_main([&]() -> int {
     const std::string crossplatfuncs = crossplat::crossplatfuncs();
     // The sequence ends the process itself once the child has run.
