@@ -28,8 +28,13 @@ base::Result<std::vector<std::string>> set_tempvar_entries(
   }
   auto choice = choose_temp_dir(env, *msys2_dir);
   logs::debug("Windows: {}. Adjusting temp variables", choice.rule);
+  // ".." is taken by its name, as Windows takes it and as make_dirs climbs:
+  // the directory made is the one whose short form we take, also when the
+  // segment before a ".." does not exist.
   auto dir = base::path::to_native_separators(
-      VELQ_TRY(base::path::of_string(choice.value, env.style())), env.style());
+      base::path::normalize(VELQ_TRY(base::path::of_string(choice.value, env.style())),
+                            env.style()),
+      env.style());
 
   VELQ_CHECK(platform::files::make_dirs(dir, 0755));
   auto short_form = VELQ_TRY(get_dos83_short_path(dir));

@@ -46,11 +46,15 @@ TEST(ShortTemp, CreatesTheDirectoryAndSetsBothVariables) {
   struct Case {
     std::optional<std::string> temp, tmp;
     std::string expected;
+    std::string not_made = {};  // a directory the value names but that must not appear
   };
   const Case cases[] = {
       {dir / "a b/temp", dir / "ignored", dir / "a b/temp"},
       {std::nullopt, dir / "tmp only/x", dir / "tmp only/x"},
       {std::nullopt, std::nullopt, dir / "msys64/tmp"},
+      // ".." over a directory that does not exist: the one directory made is
+      // the one used.
+      {dir / "dots/a/../b", std::nullopt, dir / "dots/b", dir / "dots/a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -61,6 +65,9 @@ TEST(ShortTemp, CreatesTheDirectoryAndSetsBothVariables) {
     auto keys = set_tempvar_entries({"abi", "1.0"}, msys2, env);
     ASSERT_TRUE(keys) << keys.error().message;
     EXPECT_EQ(platform::files::is_directory(c.expected), true);
+    if (!c.not_made.empty()) {
+      EXPECT_EQ(platform::files::exists(c.not_made), false);
+    }
     // A POSIX path is its own short form; Windows gives its 8.3 form.
     const std::string short_form = *env.get("TEMP");
     if (base::host_style == base::PathStyle::posix) {

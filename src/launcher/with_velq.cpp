@@ -1,9 +1,11 @@
 #include "launcher/with_velq.hpp"
 
+#include "common/base/exit_codes.hpp"
 #include "common/log/style.hpp"
 #include "common/platform/cmdline_quote.hpp"
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/termination.hpp"
 #include "common/startup/startup.hpp"
 #include "launcher/cmdline.hpp"
 #include "launcher/compiler_cache.hpp"
@@ -27,6 +29,8 @@ base::Result<void> run_child(const std::vector<std::string>& command) {
   // An interactive toplevel owns the terminal: its interrupt is for the
   // child, and we end with whatever the child makes of it.
   options.ignore_interrupts = true;
+  // A request to end that came while we prepared: the tool is not started.
+  if (auto sig = platform::termination::requested()) startup::exit(exit_codes::signal_base + *sig);
   auto run = platform::process::run(command, options);
   if (auto* failed = std::get_if<platform::process::Could_not_start>(&run.outcome))
     return base::fail(failed->reason);

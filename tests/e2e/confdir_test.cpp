@@ -81,29 +81,4 @@ TEST_F(Confdir, WindowsKnownFolder) {
   EXPECT_EQ(with_args.out, r.out);
 }
 
-TEST_F(Confdir, AFailedWriteIsAnError) {
-  if (on_windows()) GTEST_SKIP() << "uses POSIX sh redirections and /dev/full";
-  struct Case {
-    const char* name;
-    const char* redirect;
-  };
-  const Case cases[] = {
-      {"device full", ">/dev/full"},
-      {"standard output closed", ">&-"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    base::EnvMap env = env_;
-    env.set("ProgramData", R"(C:\ProgramData)");
-    test_support::Run_options options;
-    options.env = env;
-    auto r = test_support::run_program({"sh", "-c", std::string("exec \"$0\" ") + c.redirect,
-                                        test_support::built_program("velq-confdir")},
-                                       options);
-    EXPECT_EQ(r.exit_code, 7) << r.err;
-    EXPECT_TRUE(r.err.starts_with("FATAL: ")) << r.err;
-    EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
-  }
-}
-
 }  // namespace

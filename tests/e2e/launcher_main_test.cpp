@@ -45,6 +45,42 @@ TEST_F(LauncherMain, EndsWithTheChildsExitCode) {
   }
 }
 
+TEST_F(LauncherMain, RequestsToEndTheLauncherEndTheTool) {
+  if (windows) GTEST_SKIP() << "no signal asks a Windows console program to end";
+  struct Case {
+    const char* variable;  // who sends the request: the tool, or the detection script
+    const char* end;
+    int code;
+    // What the tool records when the request reaches it; nothing when the
+    // tool must not start at all.
+    const char* ended;
+  };
+  const Case cases[] = {
+      {"LAUNCHER_TEST_TOOL_END", "terminate-caller", 143, "ended TERM"},
+      {"LAUNCHER_TEST_TOOL_END", "hangup-caller", 129, "ended HUP"},
+      // A request that comes while the launcher prepares: no tool is started.
+      {"LAUNCHER_TEST_DASH_END", "terminate-caller", 143, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.end);
+    Installation inst;
+    auto dune = inst.shim("bin", "dune");
+    auto run = inst.run({dune, "build"}, {{c.variable, c.end}});
+    // The launcher passed the request on and ended as the tool did, from
+    // the signal, instead of dying and leaving the tool running.
+    ASSERT_TRUE(std::holds_alternative<platform::process::Exited>(run.outcome)) << run.err;
+    EXPECT_EQ(run.exit_code, c.code) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (c.ended) {
+      EXPECT_EQ(inst.log("tool"), (std::vector<std::string>{real_of(dune) + " [build]", c.ended}));
+    } else {
+      // Nothing was started for the tool, not even MSYS2's env in front of it.
+      EXPECT_EQ(inst.log("env"), std::vector<std::string>{});
+      EXPECT_EQ(inst.log("tool"), std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(LauncherMain, FatalErrorsEndWithExitCodeOne) {
   struct Case {
     const char* name;

@@ -29,13 +29,14 @@ void on_request(int sig) {
 
 }  // namespace
 
-void defer() {
+void defer(Requests requests) {
   owner.store(::getpid());
   struct sigaction act {};
   act.sa_handler = on_request;
   ::sigemptyset(&act.sa_mask);
   act.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    if (sig == SIGINT && requests == Requests::all_but_interrupt) continue;
     struct sigaction old {};
     // A signal the program was started with ignored stays ignored.
     if (::sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&

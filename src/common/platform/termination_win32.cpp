@@ -4,7 +4,7 @@
 
 namespace platform::termination {
 
-void defer() {}
+void defer(Requests) {}
 
 std::optional<int> requested() { return std::nullopt; }
 

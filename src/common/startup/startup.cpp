@@ -1,10 +1,13 @@
 #include "common/startup/startup.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "common/base/exit_codes.hpp"
 #include "common/log/log.hpp"
@@ -61,6 +64,29 @@ std::vector<std::string> list_with_files(const std::string& dir, bool& ok) {
 std::string& started_path() {
   static std::string path;
   return path;
+}
+
+struct Output_failure {
+  int exit_code = exit_codes::escaped_exception;
+  std::string lead;
+};
+
+Output_failure& output_failure() {
+  static Output_failure failure;
+  return failure;
+}
+
+// Why what was written on standard output did not all arrive; nothing when
+// it did (or nothing was written).
+std::optional<std::string> lost_output() {
+  errno = 0;
+  // std::cout writes through to stdout, and its flush is stdout's.
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int err = errno;
+  if (flushed && !std::ferror(stdout) && !std::cout.bad()) return std::nullopt;
+  // A flush that failed before this one left no reason behind.
+  return err != 0 ? std::string(std::strerror(err)) : std::string("write error");
 }
 
 [[noreturn]] void fatal_exception(std::string_view what) {
@@ -129,8 +155,18 @@ void run_main(const std::function<int()>& body) {
   startup::exit(code);
 }
 
+void on_output_failure(int exit_code, std::string lead) {
+  output_failure() = {exit_code, std::move(lead)};
+}
+
 void exit(int code) {
-  std::cout.flush();
+  if (auto reason = lost_output()) {
+    const Output_failure& failure = output_failure();
+    std::fprintf(stderr, "%sFATAL: Failed to write to standard output: %s\n", failure.lead.c_str(),
+                 reason->c_str());
+    // A failure reported already keeps its own code.
+    if (code == exit_codes::ok) code = failure.exit_code;
+  }
   std::cerr.flush();
   std::fflush(nullptr);
   std::exit(code);

@@ -39,8 +39,17 @@ const std::string& invoked_path();
 // on standard error and ends the process with exit code 2.
 [[noreturn]] void run_main(const std::function<int()>& body);
 
+// How a program reports that what it wrote on standard output was lost (a
+// full disk, a closed stream): `exit` prints "<lead>FATAL: Failed to write
+// to standard output: <reason>" on standard error and ends with `exit_code`
+// where it would have ended with success. Each program that prints a result
+// names the error code of its kind; until it does, it is that of an escaped
+// exception.
+void on_output_failure(int exit_code, std::string lead = {});
+
 // Flushes the standard streams and ends the process with std::exit, so that
-// the at-exit registry removes what must go.
+// the at-exit registry removes what must go. A program's result that could
+// not be written is no success: see on_output_failure.
 [[noreturn]] void exit(int code);
 
 }  // namespace startup

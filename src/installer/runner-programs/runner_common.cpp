@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/base/exit_codes.hpp"
 #include "common/log/log.hpp"
 #include "common/startup/startup.hpp"
 #include "installer/runner/cmdliner_runner.hpp"
@@ -56,6 +57,8 @@ cli::Cmd<cli::Unit> runner_group(std::string_view name, std::string_view doc,
 
 [[noreturn]] void run_runner(std::string_view start_line, std::string_view error_id,
                              const std::function<int()>& evaluate) {
+  // Help, version and topics that could not be written: a transient failure.
+  startup::on_output_failure(exit_codes::transient_failure);
   cmdliner_runner::setup_log(std::nullopt, std::nullopt);
   logs::info("{}", start_line);
   registry::validate(registry::get(), phase::Install_phase);

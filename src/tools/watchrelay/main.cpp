@@ -51,5 +51,6 @@ int relay(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
   const auto args = startup::start(argc, argv);
+  startup::on_output_failure(watchrelay::arg::exit_bad);
   startup::run_main([&] { return relay(args); });
 }
