@@ -47,8 +47,14 @@ case $second in
   *) echo "the second start did not hit the compiler cache: $second" >&2; exit 1 ;;
 esac
 
+# Pinned to the last processor of the set this script may run on (7 under
+# `taskset -c 4-7`): a number taken from the set, not from its size.
 pin=()
-if command -v taskset >/dev/null; then pin=(taskset -c "$(($(nproc) - 1))"); fi
+if command -v taskset >/dev/null; then
+  allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+  last=${allowed##*,}
+  pin=(taskset -c "${last##*-}")
+fi
 
 verdict=0
 for tool in ocamlopt true; do

@@ -12,19 +12,6 @@ add_library(velq_options INTERFACE)
 target_compile_options(velq_options INTERFACE -Wall -Wextra)
 if(VELQ_WARNINGS_AS_ERRORS)
   target_compile_options(velq_options INTERFACE -Werror)
-  # GCC 12 reports false positives once it inlines deeply (the Release
-  # build's -O3): -Wrestrict inside libstdc++ at "literal" + std::string,
-  # -Wmaybe-uninitialized at std::string members of aggregates initialised
-  # with {}. With precompiled headers it also reports -Warray-bounds and
-  # -Wstringop-overflow inside libstdc++'s string code, which it keeps quiet
-  # without them (a header read from a precompiled one is not treated as a
-  # system header there). Later versions fixed them; with GCC 12 they stay
-  # warnings.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(velq_options INTERFACE
-      -Wno-error=restrict -Wno-error=maybe-uninitialized
-      -Wno-error=array-bounds -Wno-error=stringop-overflow)
-  endif()
 endif()
 target_compile_definitions(velq_options INTERFACE VELQ_HOST_WINDOWS=${VELQ_HOST_WINDOWS})
 # fmt's compiled part, built once (src/common/fmt).
@@ -75,6 +62,30 @@ if(VELQ_PRECOMPILED_HEADERS)
   target_link_libraries(velq_pch_lib PRIVATE velq_options)
   target_precompile_headers(velq_pch_lib PRIVATE ${VELQ_PCH_HEADERS})
 endif()
+
+# GCC 12's false positives inside libstdc++'s string code, which reach the
+# code that inlines std::string operations (the Release build's -O3). They
+# are silenced for GCC older than 13 only, so that a newer compiler still
+# reports whatever it finds:
+# - -Wrestrict in basic_string::_M_replace, at "literal" + std::string and
+#   at short assignments (GCC bug 105329). VELQ_LIBSTDCXX_QUIET holds that
+#   flag for every target that compiles with warnings, GoogleTest's own
+#   sources included (velq_testing.cmake);
+# - -Wstringop-overflow, -Wstringop-overread and -Warray-bounds in
+#   char_traits' copies, which libstdc++ silences itself with
+#   `#pragma GCC diagnostic` around char_traits.h. GCC 12 does not restore
+#   that pragma state from a precompiled header, so with ours they are
+#   printed for units that build strings; without precompiled headers they
+#   stay on.
+set(VELQ_LIBSTDCXX_QUIET "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(VELQ_LIBSTDCXX_QUIET -Wno-restrict)
+  if(VELQ_PRECOMPILED_HEADERS)
+    target_compile_options(velq_options INTERFACE
+      -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+  endif()
+endif()
+target_compile_options(velq_options INTERFACE ${VELQ_LIBSTDCXX_QUIET})
 
 # velq_precompiled(target [TEST]): the target reuses the common precompiled
 # headers (with GoogleTest's for TEST).

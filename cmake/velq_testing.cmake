@@ -6,6 +6,10 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# Its sources meet GCC 12's false positive in libstdc++ too (velq_flags.cmake).
+foreach(target gtest gtest_main gmock gmock_main)
+  target_compile_options(${target} PRIVATE ${VELQ_LIBSTDCXX_QUIET})
+endforeach()
 include(GoogleTest)
 
 # The test programs' precompiled headers: the common ones and GoogleTest's.

@@ -92,13 +92,13 @@ TEST_F(LauncherMain, FatalErrorsEndWithExitCodeOne) {
   };
   const Case cases[] = {
       {"a variables file that does not parse",
-       {},
+       Options(),
        "((OmbrixOCamlVersion (2.1.1))",
        true,
        {},
        "velqvars-v2.sexp"},
       {"an ambiguous version",
-       {},
+       Options(),
        "((OmbrixOCamlVersion (2.1.1 2.1.2)))",
        true,
        {},
