@@ -224,21 +224,24 @@ run_make() {
 # ------------------------------------------------------------------------
 # Paths.
 
-# path_list_join LIST...: path_list_join_RETVAL is the non-empty entries of
-# the ":"-separated lists, in order, joined by ":". An empty entry would
-# put the current directory on the command search path.
-path_list_join() {
-    path_list_join_RETVAL=
-    for path_list_join_LIST in "$@"; do
-        while [ -n "$path_list_join_LIST" ]; do
-            path_list_join_ENTRY=${path_list_join_LIST%%:*}
-            if [ "$path_list_join_ENTRY" = "$path_list_join_LIST" ]; then
-                path_list_join_LIST=
+# list_join SEP LIST...: list_join_RETVAL is the non-empty entries of the
+# SEP-separated lists, in order, joined by SEP. An empty entry of a search
+# list (PATH, or the Visual Studio compiler's LIB and INCLUDE) would make
+# the current directory one of the places searched.
+list_join() {
+    list_join_SEP=$1
+    shift
+    list_join_RETVAL=
+    for list_join_LIST in "$@"; do
+        while [ -n "$list_join_LIST" ]; do
+            list_join_ENTRY=${list_join_LIST%%"$list_join_SEP"*}
+            if [ "$list_join_ENTRY" = "$list_join_LIST" ]; then
+                list_join_LIST=
             else
-                path_list_join_LIST=${path_list_join_LIST#*:}
+                list_join_LIST=${list_join_LIST#*"$list_join_SEP"}
             fi
-            if [ -n "$path_list_join_ENTRY" ]; then
-                path_list_join_RETVAL=${path_list_join_RETVAL:+$path_list_join_RETVAL:}$path_list_join_ENTRY
+            if [ -n "$list_join_ENTRY" ]; then
+                list_join_RETVAL=${list_join_RETVAL:+$list_join_RETVAL$list_join_SEP}$list_join_ENTRY
             fi
         done
     done
