@@ -111,12 +111,14 @@ flexdll_version_stems() {
 # list_patches PATCHDIR CATEGORY KIND STEM...: prints the patch files that
 # apply, one per line: for each stem in order, the category's "common"
 # patches and then its KIND ("host" or "cross") patches, each group sorted
-# bytewise.
+# bytewise. A reproducible tree carries only the patches that its build
+# considered, so that of a version without any has no PATCHDIR: none apply.
 list_patches() {
     list_patches_DIR=$1
     list_patches_CAT=$2
     list_patches_KIND=$3
     shift 3
+    [ -d "$list_patches_DIR" ] || return 0
     for list_patches_STEM in "$@"; do
         [ -n "$list_patches_STEM" ] || continue
         for list_patches_K in common "$list_patches_KIND"; do
