@@ -48,6 +48,8 @@ check_refusals "$CREATE_OPAM_SWITCH" \
     "-p $ABI -t $SCRATCH/p -b Release -R ../../evil=/r|1|FATAL: The extra repository ../../evil=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
     "-p $ABI -t $SCRATCH/p -b Release -R x,y=/r|1|FATAL: The extra repository x,y=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
     "-p $ABI -t $SCRATCH/p -b Release -R --kind=/r|1|FATAL: The extra repository --kind=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
+    "-p $ABI -r $R -o $STAND_IN_OPAM -t $SCRATCH/p -b Release -R xtra=--help|1|FATAL: The extra repository xtra=--help has an address that begins with -, which opam would read as an option" \
+    "-p $ABI -r $R -o $STAND_IN_OPAM -t $SCRATCH/p -b Release -R good=-evil|1|FATAL: The extra repository good=-evil has an address that begins with -, which opam would read as an option" \
     "-p $ABI -r $R -o $STAND_IN_OPAM -b Release -n ../../escape|71|FATAL: The global opam switch name ../../escape must be a single directory name"
 check_missing "$SCRATCH/p" "no switch directory made"
 
