@@ -2,7 +2,7 @@
 # install-ocaml-compiler.sh on small source trees whose configure or make
 # fails: the FATAL line, the logs printed with their prefixes, status 107,
 # and what the host build step records before it fails.
-# velq-test-shells: dash
+# velq-test-shells: dash bash
 # velq-test-timeout: 600
 # shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 source "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
@@ -51,35 +51,61 @@ SAK_CFLAGS='-O2'
 SAK_LINK='cc -o \$1 \$2'
 "
 
-case_begin "Windows host: the Visual Studio directories leave no empty PATH entry"
-# A 4.13 tree for a Windows host whose msvs-detect reports its directories
-# as autodetect_compiler writes them (ending with ":"), and whose configure
-# records the PATH it was given. MSYS2's cygpath is a stand-in.
-fake_tree "$SCRATCH/windows" 'printf "%s" "$PATH" >"$VELQ_TEST_CONFIGURE_PATH"; exit 1'
+# ---- Windows host: Visual Studio's directories come first in PATH, LIB and
+# INCLUDE, for configure and for make's launcher, and no list gets an empty
+# entry (the current directory: the OCaml sources). A 4.13 tree for a
+# Windows host whose msvs-detect reports its lists as autodetect_compiler
+# writes them (PATH ending with ":", LIB and INCLUDE with ";"), and whose
+# configure records the lists it was given. MSYS2's cygpath is a stand-in.
+fake_tree "$SCRATCH/windows" 'printf "%s|%s|%s" "$PATH" "$LIB" "$INCLUDE" >"$VELQ_TEST_CONFIGURE_LISTS"; exit 1'
 mkdir -p "$SCRATCH/windows/flexdll" "$SCRATCH/stand-ins"
 printf 'VERSION = 0.39\n' >"$SCRATCH/windows/flexdll/Makefile"
-cat >"$SCRATCH/windows/msvs-detect" <<'EOF'
-#!/bin/bash
-printf '%s\n' 'MSVS_NAME="Visual Studio 2019"' 'MSVS_PATH="/c/vs/bin/Hostx64/x64:/c/kits/bin:"' \
-  'MSVS_INC="C:\\vs\\include;"' 'MSVS_LIB="C:\\vs\\lib;"'
-EOF
 cp "$STAND_INS/cygpath" "$SCRATCH/stand-ins/cygpath"
 home=$SCRATCH/home-windows
-mkdir -p "$home"
-VELQ_TEST_CONFIGURE_PATH=$SCRATCH/configure-path PATH="$SCRATCH/stand-ins:$PATH" \
-  run_capture r "$TEST_SHELL" "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$SCRATCH/windows" windows_x86_64 "$home"
-check_contains "$r_out$r_err" "FATAL: ./configure failed" "configure ran"
-# what ran with it | its PATH
-while IFS='|' read -r what path; do
+test_shell=$(command -v "$TEST_SHELL")
+# launcher_lists VAR=VALUE...: the PATH|LIB|INCLUDE that make's launcher,
+# run by the shell under test with these variables (LIB and INCLUDE unset
+# unless given), hands to make.
+launcher_lists() {
+  env -u LIB -u INCLUDE "$@" "$test_shell" "$home/src/ocaml/support/with-msvs.sh" \
+    /bin/sh -c 'printf "%s|%s|%s" "$PATH" "$LIB" "$INCLUDE"'
+}
+# Visual Studio's PATH as msvs-detect reports it | its entries
+while IFS='|' read -r msvs_path vs_path; do
+  case_begin "Windows host, Visual Studio's PATH [$msvs_path]: configure's lists"
+  cat >"$SCRATCH/windows/msvs-detect" <<EOF
+#!/bin/bash
+printf '%s\n' 'MSVS_NAME="Visual Studio 2019"' 'MSVS_PATH="$msvs_path"' \
+  'MSVS_INC="C:\\\\vs\\\\include;"' 'MSVS_LIB="C:\\\\vs\\\\lib;"'
+EOF
+  rm -rf "$home"
+  mkdir -p "$home"
+  VELQ_TEST_CONFIGURE_LISTS=$SCRATCH/configure-lists PATH="$SCRATCH/stand-ins:$PATH" \
+    run_capture r env -u INCLUDE 'LIB=C:\my\lib;' \
+    "$TEST_SHELL" "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$SCRATCH/windows" windows_x86_64 "$home"
+  check_contains "$r_out$r_err" "FATAL: ./configure failed" "configure ran"
+  IFS='|' read -r path lib include <<<"$(cat "$SCRATCH/configure-lists")"
   case $path in
-    /c/vs/bin/Hostx64/x64:/c/kits/bin | /c/vs/bin/Hostx64/x64:/c/kits/bin:*) ;;
-    *) harness_fail "$what: the Visual Studio directories do not come first in [$path]" ;;
+    "$vs_path"*) ;;
+    *) harness_fail "configure's PATH [$path] does not begin with [$vs_path]" ;;
   esac
-  case ":$path:" in *::*) harness_fail "$what: an empty entry in [$path]" ;; esac
-done <<TABLE
-configure|$(cat "$SCRATCH/configure-path")
-make's launcher|$(PATH=/usr/bin:/bin "$home/src/ocaml/support/with-msvs.sh" sh -c 'printf "%s" "$PATH"')
-make's launcher with an empty PATH|$(PATH='' /bin/sh "$home/src/ocaml/support/with-msvs.sh" /bin/sh -c 'printf "%s" "$PATH"')
+  case ":$path:" in *::*) harness_fail "an empty entry in configure's PATH [$path]" ;; esac
+  check_eq 'C:\vs\lib;C:\my\lib' "$lib" "configure's LIB"
+  check_eq 'C:\vs\include' "$include" "configure's INCLUDE"
+  # the caller's lists | the PATH|LIB|INCLUDE that make gets
+  while IFS='|' read -r given expected; do
+    case_begin "Windows host, Visual Studio's PATH [$msvs_path]: make's launcher given [$given]"
+    eval "set -- $given"
+    check_eq "$expected" "$(launcher_lists "$@")" "PATH|LIB|INCLUDE"
+  done <<TABLE
+PATH=/usr/bin:/bin|${vs_path:+$vs_path:}/usr/bin:/bin|C:\vs\lib|C:\vs\include
+PATH=/usr/bin:/bin LIB= INCLUDE=|${vs_path:+$vs_path:}/usr/bin:/bin|C:\vs\lib|C:\vs\include
+PATH=:/usr/bin::/bin: 'LIB=;C:\my\lib;' 'INCLUDE=C:\my\include;;'|${vs_path:+$vs_path:}/usr/bin:/bin|C:\vs\lib;C:\my\lib|C:\vs\include;C:\my\include
+PATH=|$vs_path|C:\vs\lib|C:\vs\include
+TABLE
+done <<'TABLE'
+/c/vs/bin/Hostx64/x64:/c/kits/bin:|/c/vs/bin/Hostx64/x64:/c/kits/bin
+|
 TABLE
 
 case_begin "the work directory is removed"

@@ -79,7 +79,13 @@ for f in ocamlc ocamlnat.exe ocamlrun flexlink.exe users-own-tool; do : >"$home/
 : >"$home/lib/ocaml/stdlib.cma"
 
 # ---- A source that is no directory, commit id or tag name: git never sees
-# it (as an option, it would run a command of the caller's choosing)
+# it (as an option, it would run a command of the caller's choosing). The
+# command is one word, velq-pwn on PATH, so that the source is a valid tag
+# name but for its leading dash.
+mkdir -p "$SCRATCH/pwn-bin"
+printf '#!/bin/sh\n: >%s\nexec git-upload-pack "$@"\n' "'$SCRATCH/PWNED'" >"$SCRATCH/pwn-bin/velq-pwn"
+chmod +x "$SCRATCH/pwn-bin/velq-pwn"
+export PATH="$SCRATCH/pwn-bin:$PATH"
 while IFS='|' read -r name source; do
   case_begin "refused source: $name"
   run_capture r "$TEST_SHELL" "$setup" -d "$velqdir" -t "$SCRATCH/t-refused" -v "$source" -e linux_x86_64
@@ -88,7 +94,7 @@ while IFS='|' read -r name source; do
   check_missing "$SCRATCH/PWNED" "what the source would have run"
   check_missing "$SCRATCH/t-refused" "the target directory"
 done <<TABLE
-upload-pack option|--upload-pack=touch $SCRATCH/PWNED;git-upload-pack
+upload-pack option|--upload-pack=velq-pwn
 another option|-c
 no revision name|a..b
 TABLE
@@ -179,7 +185,26 @@ run_capture r bash -c 'cd "$1" && share/velq/repro/100co/vendor/velq-compiler/sr
   _ "$home"
 check_eq 0 "$r_status" "status ($r_err)"
 check_contains "$r_out" "Already deployed the reproducible scripts. Replacing them as needed" "message"
+# 4.13 host builds apply no patch, so the tree carries none to look for:
+# standard error holds only the logged commands.
+check_eq "" "$(grep -v '^\[[0-9T:+-]*\] ' <<<"$r_err" || true)" "standard error beyond the logged commands"
 check_eq "$commit" "$(git -C "$home/src/ocaml" rev-parse HEAD)" "commit"
 check_eq "$first_noargs" "$(cat "$noargs")" "the rerun script after a rerun"
+
+# ---- Behind the refusal of a leading dash, git's own end of options: a copy
+# of the setup that lets the option through still has git take it for a
+# revision, in a new checkout and in one that is reused.
+case_begin "refused source: git reads no option from the source, even past the first check"
+unchecked=$SCRATCH/velq-unchecked
+make_velqdir "$unchecked"
+unchecked_setup=$unchecked/vendor/velq-compiler/src/r-c-ocaml-1-setup.sh
+sed -i 's/^\( *-\*)\) SOURCE_REFUSED=ON ;;$/\1 SOURCE_REFUSED=OFF ;;/' "$unchecked_setup"
+if cmp -s "$setup" "$unchecked_setup"; then harness_fail "the copy of the setup still refuses a leading dash"; fi
+for target in "$SCRATCH/t-unchecked" "$SCRATCH/home-template"; do
+  rm -f "$SCRATCH/PWNED"
+  run_capture r "$TEST_SHELL" "$unchecked_setup" -d "$unchecked" -t "$target" -v --upload-pack=velq-pwn -e linux_x86_64
+  [ "$r_status" -ne 0 ] || harness_fail "the setup into $target succeeded"
+  check_missing "$SCRATCH/PWNED" "what the source would have run in $target"
+done
 
 finish

@@ -3,6 +3,8 @@
 # the invariant with its compiler option packages, what a second run does,
 # and a run killed inside a step.
 # velq-test-shells: dash bash
+# velq-test-labels: opam-stand-in
+# velq-test-timeout: 900
 # shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
@@ -48,6 +50,8 @@ check_refusals "$CREATE_OPAM_SWITCH" \
     "-p $ABI -t $SCRATCH/p -b Release -R ../../evil=/r|1|FATAL: The extra repository ../../evil=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
     "-p $ABI -t $SCRATCH/p -b Release -R x,y=/r|1|FATAL: The extra repository x,y=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
     "-p $ABI -t $SCRATCH/p -b Release -R --kind=/r|1|FATAL: The extra repository --kind=/r does not have the form NAME=EXTRAREPO with a name made of letters, digits, _, - and ., beginning with a letter or digit" \
+    "-p $ABI -r $R -o $STAND_IN_OPAM -t $SCRATCH/p -b Release -R xtra=--help|1|FATAL: The extra repository xtra=--help has an address that begins with -, which opam would read as an option" \
+    "-p $ABI -r $R -o $STAND_IN_OPAM -t $SCRATCH/p -b Release -R good=-evil|1|FATAL: The extra repository good=-evil has an address that begins with -, which opam would read as an option" \
     "-p $ABI -r $R -o $STAND_IN_OPAM -b Release -n ../../escape|71|FATAL: The global opam switch name ../../escape must be a single directory name"
 check_missing "$SCRATCH/p" "no switch directory made"
 
@@ -145,11 +149,15 @@ opam [switch] [--root] [$R] [--switch] [$P] [set-invariant] [--quiet] [--package
     "$(opam_calls)" "the second run only checks"
 
 case_begin "values keep their line feeds"
-for value in $'a\n' $'\n' $'two\nlines\n\n' $'it\'s\n'; do
-    case_begin "values keep their line feeds: [$value]"
-    switch_script "${run_twice[@]}" -f "note=$value"
-    check_eq 0 "$r_status" "status ($r_err)"
-    check_contains "$(calls)" "[--switch] [$P] [note=$value]" "the variable as given"
+# All in one run: each run of the script costs hundreds of processes.
+values=($'a\n' $'\n' $'two\nlines\n\n' $'it\'s\n')
+notes=()
+for i in "${!values[@]}"; do notes+=(-f "note$i=${values[$i]}"); done
+switch_script "${run_twice[@]}" "${notes[@]}"
+check_eq 0 "$r_status" "status ($r_err)"
+for i in "${!values[@]}"; do
+    case_begin "values keep their line feeds: [${values[$i]}]"
+    check_contains "$(calls)" "[--switch] [$P] [note$i=${values[$i]}]" "the variable as given"
 done
 
 case_begin "the debug linker flags: set for a Windows debug build, removed otherwise"

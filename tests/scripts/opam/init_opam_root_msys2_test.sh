@@ -56,7 +56,7 @@ run_root
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [option] [--root] [$RW] [--yes] [--global] [download-command=wget]
 $listed_check
-opam [repository] [--root] [$RW] [set-url] [default] [$CENTRAL] [--yes] [--all]
+opam [repository] [--root] [$RW] [set-url] [--yes] [--all] [--] [default] [$CENTRAL]
 $msys2_variables
 opam [option] [--root] [$RW] [--yes] [--global] [sys-pkg-manager-cmd+=[\"msys2\" \"$pacman\"]]
 $listing" "$(opam_calls)" "opam calls"
@@ -70,7 +70,7 @@ echo "1 2" >"$CONTROL/option-sys-pkg-manager-cmd.fail"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p windows_x86_64 -r "$R" -o "$STAND_IN_OPAM" -c "$CENTRAL"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "$listed_check
-opam [repository] [--root] [$RW] [set-url] [default] [$CENTRAL] [--yes] [--all]
+opam [repository] [--root] [$RW] [set-url] [--yes] [--all] [--] [default] [$CENTRAL]
 $msys2_variables
 opam [option] [--root] [$RW] [--yes] [--global] [sys-pkg-manager-cmd+=[\"msys2\" \"$pacman\"]]
 opam [var] [--root] [$RW] [--global] [sys-pkg-manager-cmd-msys2=$pacman] [--yes]

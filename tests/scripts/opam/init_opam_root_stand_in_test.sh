@@ -33,9 +33,9 @@ case_begin "an empty root"
 R=$SCRATCH/fresh
 init_root fresh -e "$OMBRIX"
 check_eq 0 "$r_status" "status ($r_err)"
-check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
+check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--] [default] [$CENTRAL]
 $(listed_check "$R")
-opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
+opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=1] [--] [ombrix-2.1.1] [$OMBRIX]
 $(listing "$R")" "$(calls)" "opam calls"
 check_eq "=== opam repository list --all ===
 === opam var --global ===" "$r_out" "the listing sections"
@@ -44,9 +44,9 @@ case_begin "sandboxing disabled, the remote distribution repository"
 R=$SCRATCH/unsandboxed
 init_root unsandboxed -x
 check_eq 0 "$r_status" "status ($r_err)"
-check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--disable-sandboxing] [default] [$CENTRAL]
+check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--disable-sandboxing] [--] [default] [$CENTRAL]
 $(listed_check "$R")
-opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [git+https://github.com/velq/ombrix-opam-repository.git#2.1.1] [--yes] [--dont-select] [--rank=1]
+opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=1] [--] [ombrix-2.1.1] [git+https://github.com/velq/ombrix-opam-repository.git#2.1.1]
 $(listing "$R")" "$(calls)" "opam calls"
 
 case_begin "the distribution repository carried in the scripts directory"
@@ -58,7 +58,7 @@ echo 'opam-version: "2.0"' >"$VELQ/vendor/ombrix-opam-repository/repo"
 COPY=$LOCALAPPDATA/Programs/VelQ/repos/2.1.1/ombrix-opam-repository
 init_root carried -a
 check_eq 0 "$r_status" "status ($r_err)"
-check_contains "$(calls)" "opam [repository] [--root] [$SCRATCH/carried] [add] [ombrix-2.1.1] [$COPY] [--yes] [--dont-select] [--rank=1]" "the copy added"
+check_contains "$(calls)" "opam [repository] [--root] [$SCRATCH/carried] [add] [--yes] [--dont-select] [--rank=1] [--] [ombrix-2.1.1] [$COPY]" "the copy added"
 check_file_eq "$COPY/repo" 'opam-version: "2.0"
 ' "the copy"
 [ -e "$LOCALAPPDATA/Programs/VelQ/repos/2.1.1.complete" ] || harness_fail "no marker of the complete copy"
@@ -72,9 +72,9 @@ check_file_eq "$COPY/repo" 'opam-version: "2.0"
 rm -rf "$VELQ/vendor/ombrix-opam-repository"
 
 case_begin "init fails, then is run once more re-initialising"
-first_init="opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [default] [$CENTRAL]
+first_init="opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [--] [default] [$CENTRAL]
 sleep [10]
-opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]"
+opam [init] [--root] [$SCRATCH/flaky-init] [--yes] [--no-setup] [--bare] [--reinit] [--] [default] [$CENTRAL]"
 for failures in 1 2; do
     case_begin "init fails $failures times"
     R=$SCRATCH/flaky-init
@@ -86,7 +86,7 @@ for failures in 1 2; do
         check_eq 0 "$r_status" "status ($r_err)"
         check_eq "$first_init
 $(listed_check "$R")
-opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
+opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=1] [--] [ombrix-2.1.1] [$OMBRIX]
 $(listing "$R")" "$(calls)" "opam calls"
     else
         check_eq 5 "$r_status" "status"
@@ -111,7 +111,7 @@ existing_root() {
 
 case_begin "an existing root: the central address is set again, with retries"
 R=$SCRATCH/existing
-set_url="opam [repository] [--root] [$R] [set-url] [default] [$CENTRAL] [--yes] [--all]"
+set_url="opam [repository] [--root] [$R] [set-url] [--yes] [--all] [--] [default] [$CENTRAL]"
 # The attempts after each failure: a wait of 2 seconds, then of 8.
 expected_calls=("$set_url" "$set_url
 sleep [2]
@@ -151,7 +151,7 @@ existing_root existing
 init_root existing -e "$OMBRIX"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "$asked
-opam [repository] [--root] [$R] [set-url] [ombrix-2.1.1] [$OMBRIX] [--yes]
+opam [repository] [--root] [$R] [set-url] [--yes] [--] [ombrix-2.1.1] [$OMBRIX]
 $set_url
 $(listing "$R")" "$(calls)" "opam calls"
 
@@ -159,7 +159,7 @@ case_begin "an existing root re-initialised"
 existing_root existing
 init_root existing -i
 check_eq 0 "$r_status" "status ($r_err)"
-check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--reinit] [default] [$CENTRAL]
+check_eq "opam [init] [--root] [$R] [--yes] [--no-setup] [--bare] [--reinit] [--] [default] [$CENTRAL]
 $asked
 $(listing "$R")" "$(calls)" "opam calls"
 
@@ -169,7 +169,7 @@ rm -rf "$R/repo/default"
 init_root existing
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "$asked
-opam [repository] [--root] [$R] [add] [default] [$CENTRAL] [--yes] [--dont-select] [--rank=3]
+opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=3] [--] [default] [$CENTRAL]
 $(listing "$R")" "$(calls)" "opam calls"
 
 case_begin "repositories whose files are there but which the configuration does not list"
@@ -177,15 +177,15 @@ case_begin "repositories whose files are there but which the configuration does 
 # repository, the central one listed. opam removes the files of the others
 # (it would refuse to add a repository whose files are there) and adds them
 # again.
-set_ombrix_url="opam [repository] [--root] [$R] [set-url] [ombrix-2.1.1] [$OMBRIX] [--yes]"
+set_ombrix_url="opam [repository] [--root] [$R] [set-url] [--yes] [--] [ombrix-2.1.1] [$OMBRIX]"
 # the listed repository | the opam calls between the question and the listing
 cases=(
-    "default|opam [repository] [--root] [$R] [remove] [ombrix-2.1.1] [--all] [--yes]
-opam [repository] [--root] [$R] [add] [ombrix-2.1.1] [$OMBRIX] [--yes] [--dont-select] [--rank=1]
+    "default|opam [repository] [--root] [$R] [remove] [--all] [--yes] [--] [ombrix-2.1.1]
+opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=1] [--] [ombrix-2.1.1] [$OMBRIX]
 $set_url"
     "ombrix-2.1.1|$set_ombrix_url
-opam [repository] [--root] [$R] [remove] [default] [--all] [--yes]
-opam [repository] [--root] [$R] [add] [default] [$CENTRAL] [--yes] [--dont-select] [--rank=3]"
+opam [repository] [--root] [$R] [remove] [--all] [--yes] [--] [default]
+opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=3] [--] [default] [$CENTRAL]"
 )
 for c in "${cases[@]}"; do
     listed=${c%%|*}

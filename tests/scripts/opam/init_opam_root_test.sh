@@ -21,7 +21,7 @@ case_begin "an empty root"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -v "$OCAML_HOME" \
     -c "$CENTRAL" -e "$OMBRIX"
 check_eq 0 "$r_status" "status ($r_err)"
-check_contains "$r_err" "-- init --yes --no-setup --bare default $CENTRAL" "opam init of a bare root"
+check_contains "$r_err" "-- init --yes --no-setup --bare -- default $CENTRAL" "opam init of a bare root"
 check_contains "$r_out" "=== opam repository list --all ===" "first listing"
 check_contains "$r_out" "=== opam var --global ===" "second listing"
 check_contains "$r_out" "sys-ocaml-version" "the global variables"
@@ -37,7 +37,7 @@ config_before=$(cat "$R/config")
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -v "$OCAML_HOME" \
     -c "$CENTRAL" -e "$OMBRIX"
 check_eq 0 "$r_status" "status ($r_err)"
-check_contains "$r_err" "-- repository set-url default $CENTRAL --yes --all" "the central address"
+check_contains "$r_err" "-- repository set-url --yes --all -- default $CENTRAL" "the central address"
 case $r_err in *" init "* | *"repository add"*) harness_fail "a second run initialised or added: $r_err" ;; esac
 check_eq "$listed" "$(repositories "$R")" "the repositories"
 check_eq "$config_before" "$(cat "$R/config")" "the configuration"
@@ -57,8 +57,45 @@ rm -rf "$L"
 case_begin "-i re-initialises"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -c "$CENTRAL" -i
 check_eq 0 "$r_status" "status ($r_err)"
-check_contains "$r_err" "-- init --yes --no-setup --bare --reinit default $CENTRAL" "opam init --reinit"
+check_contains "$r_err" "-- init --yes --no-setup --bare --reinit -- default $CENTRAL" "opam init --reinit"
 check_eq "$listed" "$(repositories "$R")" "the repositories"
+
+# An address is opam's argument, never one of its options: "--help" would
+# print opam's manual and end the command as if it had done its work. Each
+# address, on a new root (init, add) and on an existing one (set-url), where
+# opam takes it for a directory.
+# opam reads the address as a path from the current directory, and may
+# lock it there.
+mkdir -p "$SCRATCH/cwd"
+cd "$SCRATCH/cwd" || exit 2
+# option | root | the option's repository | what becomes of it
+while IFS='|' read -r option root repository outcome; do
+    case_begin "an address that begins with -: $option --help, $root root"
+    case $root in new) root=$SCRATCH/dash$option ;; existing) root=$R ;; esac
+    case $option in
+        -c) set -- -c --help -e "$OMBRIX" ;;
+        -e) set -- -c "$CENTRAL" -e --help ;;
+    esac
+    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$root" -o "$REAL_OPAM" "$@"
+    case $r_out$r_err in *"Opam Manual"*) harness_fail "opam showed its manual" ;; esac
+    listed_now=$(repositories "$root")
+    case $outcome in
+        failed)
+            [ "$r_status" -ne 0 ] || harness_fail "the script succeeded"
+            if grep -q "^$repository " <<<"$listed_now"; then harness_fail "$repository was added: $listed_now"; fi
+            ;;
+        address)
+            grep -q -- "^$repository  *[^ ]*/--help\( \|\$\)" <<<"$listed_now" ||
+                harness_fail "$repository does not have the address --help: $listed_now"
+            ;;
+    esac
+done <<'TABLE'
+-e|new|ombrix-2.1.1|failed
+-c|new|default|failed
+-e|existing|ombrix-2.1.1|address
+-c|existing|default|address
+TABLE
+cd - >/dev/null || exit 2
 
 case_begin "a state directory's root evaluates the given OCaml"
 STATE=$SCRATCH/state

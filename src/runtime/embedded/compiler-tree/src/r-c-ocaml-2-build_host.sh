@@ -149,9 +149,9 @@ if is_arg_windows_platform "$HOSTABI"; then
     esac
     eval "$(bash ./msvs-detect --arch="$_msvs_arch" "$MSVS_PREFERENCE" || true)"
     # msvs-detect ends its directories with ":", ready to be put in front
-    path_list_join "$MSVS_PATH"
+    list_join : "$MSVS_PATH"
     # shellcheck disable=SC2154 # set by r-c-ocaml-functions.sh
-    MSVS_PATH=$path_list_join_RETVAL
+    MSVS_PATH=$list_join_RETVAL
     if [ -z "$MSVS_NAME" ]; then
         printf 'No appropriate Visual Studio C compiler was found for %s -- unable to build OCaml. msvs-detect:\n' "$HOSTABI" >&2
         cat ./msvs-detect >&2
@@ -166,23 +166,28 @@ if is_arg_windows_platform "$HOSTABI"; then
         system_tar -xzf flexdll.tar.gz -C flexdll --strip-components=1
     fi
     _prefix=$(cygpath -am "$HOSTDIR")
+    # make's launcher puts the Visual Studio directories in front of the
+    # lists it is given, joined as configure's are below.
     MAKE_LAUNCHER=$PWD/support/with-msvs.sh
     # shellcheck disable=SC2016 # the launcher expands these itself
     {
         printf '#!/bin/sh\nset -euf\n'
-        printf 'PATH=%s${PATH:+:"$PATH"}\n' "$(escape_args_for_shell "$MSVS_PATH")"
-        printf 'LIB=%s"${LIB:-}"\n' "$(escape_args_for_shell "$MSVS_LIB")"
-        printf 'INCLUDE=%s"${INCLUDE:-}"\n' "$(escape_args_for_shell "$MSVS_INC")"
+        printf '. %s\n' "$(escape_args_for_shell "$VELQDIR/vendor/velq-compiler/src/r-c-ocaml-functions.sh")"
+        printf 'list_join : %s "${PATH:-}"\nPATH=$list_join_RETVAL\n' "$(escape_args_for_shell "$MSVS_PATH")"
+        printf 'list_join %s %s "${LIB:-}"\nLIB=$list_join_RETVAL\n' "';'" "$(escape_args_for_shell "$MSVS_LIB")"
+        printf 'list_join %s %s "${INCLUDE:-}"\nINCLUDE=$list_join_RETVAL\n' "';'" "$(escape_args_for_shell "$MSVS_INC")"
         printf 'export PATH LIB INCLUDE\n'
         printf 'exec "$@" IFLEXDIR=-I../flexdll\n'
     } >"$MAKE_LAUNCHER"
     chmod +x "$MAKE_LAUNCHER"
     autodetect_system_path
-    path_list_join "$MSVS_PATH" "$VELQ_SYSTEM_PATH"
     (
-        PATH=$path_list_join_RETVAL
-        LIB="$MSVS_LIB${LIB:-}"
-        INCLUDE="$MSVS_INC${INCLUDE:-}"
+        list_join : "$MSVS_PATH" "$VELQ_SYSTEM_PATH"
+        PATH=$list_join_RETVAL
+        list_join ';' "$MSVS_LIB" "${LIB:-}"
+        LIB=$list_join_RETVAL
+        list_join ';' "$MSVS_INC" "${INCLUDE:-}"
+        INCLUDE=$list_join_RETVAL
         MSYS2_ARG_CONV_EXCL='*'
         DEP_CC=false
         TMP=$WORK

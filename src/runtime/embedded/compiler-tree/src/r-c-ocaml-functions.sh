@@ -111,12 +111,14 @@ flexdll_version_stems() {
 # list_patches PATCHDIR CATEGORY KIND STEM...: prints the patch files that
 # apply, one per line: for each stem in order, the category's "common"
 # patches and then its KIND ("host" or "cross") patches, each group sorted
-# bytewise.
+# bytewise. A reproducible tree carries only the patches that its build
+# considered, so that of a version without any has no PATCHDIR: none apply.
 list_patches() {
     list_patches_DIR=$1
     list_patches_CAT=$2
     list_patches_KIND=$3
     shift 3
+    [ -d "$list_patches_DIR" ] || return 0
     for list_patches_STEM in "$@"; do
         [ -n "$list_patches_STEM" ] || continue
         for list_patches_K in common "$list_patches_KIND"; do
@@ -224,21 +226,24 @@ run_make() {
 # ------------------------------------------------------------------------
 # Paths.
 
-# path_list_join LIST...: path_list_join_RETVAL is the non-empty entries of
-# the ":"-separated lists, in order, joined by ":". An empty entry would
-# put the current directory on the command search path.
-path_list_join() {
-    path_list_join_RETVAL=
-    for path_list_join_LIST in "$@"; do
-        while [ -n "$path_list_join_LIST" ]; do
-            path_list_join_ENTRY=${path_list_join_LIST%%:*}
-            if [ "$path_list_join_ENTRY" = "$path_list_join_LIST" ]; then
-                path_list_join_LIST=
+# list_join SEP LIST...: list_join_RETVAL is the non-empty entries of the
+# SEP-separated lists, in order, joined by SEP. An empty entry of a search
+# list (PATH, or the Visual Studio compiler's LIB and INCLUDE) would make
+# the current directory one of the places searched.
+list_join() {
+    list_join_SEP=$1
+    shift
+    list_join_RETVAL=
+    for list_join_LIST in "$@"; do
+        while [ -n "$list_join_LIST" ]; do
+            list_join_ENTRY=${list_join_LIST%%"$list_join_SEP"*}
+            if [ "$list_join_ENTRY" = "$list_join_LIST" ]; then
+                list_join_LIST=
             else
-                path_list_join_LIST=${path_list_join_LIST#*:}
+                list_join_LIST=${list_join_LIST#*"$list_join_SEP"}
             fi
-            if [ -n "$path_list_join_ENTRY" ]; then
-                path_list_join_RETVAL=${path_list_join_RETVAL:+$path_list_join_RETVAL:}$path_list_join_ENTRY
+            if [ -n "$list_join_ENTRY" ]; then
+                list_join_RETVAL=${list_join_RETVAL:+$list_join_RETVAL$list_join_SEP}$list_join_ENTRY
             fi
         done
     done

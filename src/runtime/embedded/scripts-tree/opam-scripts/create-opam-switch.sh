@@ -195,6 +195,15 @@ settings_check() {
             usage
             exit 1
         fi
+        # opam takes an address that begins with "-" for one of its options
+        # ("--help" would even end the add as if it were done).
+        case $settings_check_KIND:$settings_check_VALUE in
+            repository:-*)
+                printf 'FATAL: The extra repository %s has an address that begins with -, which opam would read as an option\n' "$settings_check_SETTING" >&2
+                usage
+                exit 1
+                ;;
+        esac
     done
 }
 settings_check environment "$ENV_SETTINGS"

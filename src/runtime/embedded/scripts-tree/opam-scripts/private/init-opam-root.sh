@@ -194,7 +194,9 @@ run_opam_init() {
     elif [ "$DISABLE_SANDBOXING" = ON ]; then
         set -- "$@" --disable-sandboxing
     fi
-    set -- "$@" default "$CENTRAL_REPO"
+    # The addresses are the caller's: after "--", as on every repository
+    # command below, opam never reads one as an option.
+    set -- "$@" -- default "$CENTRAL_REPO"
     if [ "$run_opam_init_ON_FAILURE" = return ]; then
         opam_exec --return-error-code "$@"
     else
@@ -276,15 +278,15 @@ is_repository_listed() {
 # repository it does not know only deletes its files.
 forget_repository_files() {
     if [ -e "$OPAMROOT_UNIX/repo/$1" ] || [ -e "$OPAMROOT_UNIX/repo/$1.tar.gz" ]; then
-        opam_exec repository remove "$1" --all --yes
+        opam_exec repository remove --all --yes -- "$1"
     fi
 }
 
 if ! is_repository_listed "$OMBRIX_NAME"; then
     forget_repository_files "$OMBRIX_NAME"
-    opam_exec repository add "$OMBRIX_NAME" "$OMBRIX_URL" --yes --dont-select --rank=1
+    opam_exec repository add --yes --dont-select --rank=1 -- "$OMBRIX_NAME" "$OMBRIX_URL"
 elif [ -n "$OMBRIX_REPO" ]; then
-    opam_exec repository set-url "$OMBRIX_NAME" "$OMBRIX_REPO" --yes
+    opam_exec repository set-url --yes -- "$OMBRIX_NAME" "$OMBRIX_REPO"
 fi
 
 if [ "$CENTRAL_ADDED" = OFF ]; then
@@ -293,15 +295,15 @@ if [ "$CENTRAL_ADDED" = OFF ]; then
             ls -l "$OPAMROOT_UNIX/repo" >&2
         fi
         forget_repository_files default
-        opam_exec repository add default "$CENTRAL_REPO" --yes --dont-select --rank=3
+        opam_exec repository add --yes --dont-select --rank=3 -- default "$CENTRAL_REPO"
     else
         # Setting the address also fetches the repository, which a flaky
         # network may refuse for a moment.
-        if ! opam_exec --return-error-code repository set-url default "$CENTRAL_REPO" --yes --all; then
+        if ! opam_exec --return-error-code repository set-url --yes --all -- default "$CENTRAL_REPO"; then
             sleep 2
-            if ! opam_exec --return-error-code repository set-url default "$CENTRAL_REPO" --yes --all; then
+            if ! opam_exec --return-error-code repository set-url --yes --all -- default "$CENTRAL_REPO"; then
                 sleep 8
-                opam_exec repository set-url default "$CENTRAL_REPO" --yes --all
+                opam_exec repository set-url --yes --all -- default "$CENTRAL_REPO"
             fi
         fi
     fi
