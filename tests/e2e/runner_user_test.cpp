@@ -350,14 +350,16 @@ TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
   test_support::write_file(path::join(elsewhere, nat("keep/file")), "x");
   ASSERT_TRUE(platform::files::make_dirs(path::join(elsewhere, "empty")));
   const std::string elsewhere_listing = tree_listing(elsewhere);
+  if (!installer_testing::links_can_be_made(archive.prefix))
+    GTEST_SKIP() << "no symbolic links can be made here";
   struct Row {
     const char* name;
     const char* target;  // below elsewhere
   };
   const Row rows[] = {
-      {"file link", "keep/file"},
       {"directory link", "keep"},
       {"link to an empty directory", "empty"},
+      {"file link", "keep/file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -366,8 +368,7 @@ TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
     const std::string link = in_prefix("tools/unixutils/bin/out");
     {
       installer_testing::Test_links made;
-      if (!made.make(path::join(elsewhere, nat(row.target)), link))
-        GTEST_SKIP() << "no symbolic links can be made here";
+      ASSERT_TRUE(made.make(path::join(elsewhere, nat(row.target)), link));
       const std::string before = tree_listing(archive.prefix);
       const auto ran = run_command("uninstall-user-offline-unixutils");
       EXPECT_EQ(tree_listing(elsewhere), elsewhere_listing);

@@ -120,12 +120,13 @@ TEST(FilesWin32, ALinkTheSystemCannotRemoveAsALinkStopsTheRemoval) {
     std::string to;
   };
   const Case cases[] = {{"file-link", kept}, {"dir-link", outside}, {"empty-dir-link", empty}};
+  if (!installer_testing::links_can_be_made(tree))
+    GTEST_SKIP() << "no Unix link can be made here (the system is not wine)";
   installer_testing::Test_links made;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string link = base::path::join(tree, c.name);
-    if (!made.make(c.to, link))
-      GTEST_SKIP() << "no Unix link can be made here (the system is not wine)";
+    ASSERT_TRUE(made.make(c.to, link));
     EXPECT_TRUE(files::is_symlink(link).value_or(false));
     const auto removed = files::remove_tree(link);
     ASSERT_FALSE(removed);

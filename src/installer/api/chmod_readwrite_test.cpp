@@ -68,9 +68,10 @@ TEST_F(ChmodReadwrite, TheWalkStaysInTheTree) {
   test_support::write_file(dir / "outside", "o", 0400);
   ASSERT_TRUE(platform::files::set_permissions(dir / "outside", 0400));
   ASSERT_TRUE(platform::files::make_dirs(dir / "tree"));
-  installer_testing::Test_links made;
-  if (!made.make(dir / "outside", dir / "tree/link"))
+  if (!installer_testing::links_can_be_made(dir / "tree"))
     GTEST_SKIP() << "no symbolic link can be made here";
+  installer_testing::Test_links made;
+  ASSERT_TRUE(made.make(dir / "outside", dir / "tree/link"));
   ASSERT_TRUE(api::chmod_plus_readwrite_dir("00000000", dir / "tree"));
   EXPECT_EQ(visible(mode_of(dir / "outside"), false), visible(0400, false));
 }

@@ -253,8 +253,8 @@ TEST_F(UninstallDirectory, NamesOutsideAsciiGoByTheirShortFormOrDirectly) {
 // at once, so what it was left to remove shows.
 TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
   if (on_windows)
-    GTEST_SKIP() << "wine removes what a Unix link leads to, never the link (the runner "
-                    "tests show what the command processor makes of one)";
+    GTEST_SKIP() << "wine cannot remove a Unix link as a link, and a death test's child "
+                    "clears its directory (the runner tests run the links under wine)";
   const std::string victim = make_tree("victim");
   const std::string tree = make_tree("tree");
   const std::vector<std::string> links = {base::path::join(tree, "bin/out"),
