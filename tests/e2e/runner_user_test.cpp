@@ -23,6 +23,7 @@ namespace path = base::path;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 const std::string tmp_marker = "<the run's private temporary directory>";
 const std::vector<std::string> default_log_args = {"--verbosity=warning", "--color=auto"};
@@ -339,26 +340,93 @@ TEST_F(User_runner, UnixUtilitiesRemovalStaysInsideThePrefix) {
   EXPECT_FALSE(archive.record());
 }
 
-// A link inside a tree to a directory elsewhere: the removal never goes
-// through it. Windows removes the link as a link before the command
-// processor's "rd /s" (which would follow it) runs; wine cannot remove a
-// Unix link as a link at all, so there the removal stops at it (20).
+// A link inside a tree, to a file or to a directory elsewhere: nothing it
+// leads to is removed or changed. Windows removes a link as a link before
+// the command processor's "rd /s" runs; wine cannot remove a Unix link as a
+// link at all, so there the removal stops at once (20) with the tree as it
+// was, and without the wait for programs to close.
 TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
   const std::string elsewhere = archive.dir / "elsewhere";
   test_support::write_file(path::join(elsewhere, nat("keep/file")), "x");
-  test_support::write_file(in_prefix("tools/unixutils/bin/sh.exe"), "x");
-  installer_testing::Test_links made;
-  if (!made.make(elsewhere, in_prefix("tools/unixutils/bin/out")))
+  ASSERT_TRUE(platform::files::make_dirs(path::join(elsewhere, "empty")));
+  const std::string elsewhere_listing = tree_listing(elsewhere);
+  if (!installer_testing::links_can_be_made(archive.prefix))
     GTEST_SKIP() << "no symbolic links can be made here";
-  const auto ran = run_command("uninstall-user-offline-unixutils");
-  EXPECT_EQ(tree_listing(elsewhere), "keep -\nkeep/file 1");
-  if (windows && ran.exit_code == 20) {
-    EXPECT_THAT(ran.err, HasSubstr("FATAL [7b357ac9]."));
-    EXPECT_TRUE(platform::files::is_symlink(in_prefix("tools/unixutils/bin/out")).value_or(false));
-  } else {
-    EXPECT_EQ(ran.exit_code, 0) << ran.err;
-    EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+  struct Row {
+    const char* name;
+    const char* target;  // below elsewhere
+  };
+  const Row rows[] = {
+      {"directory link", "keep"},
+      {"link to an empty directory", "empty"},
+      {"file link", "keep/file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* file : {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/x"})
+      test_support::write_file(in_prefix(file), "x");
+    const std::string link = in_prefix("tools/unixutils/bin/out");
+    {
+      installer_testing::Test_links made;
+      ASSERT_TRUE(made.make(path::join(elsewhere, nat(row.target)), link));
+      const std::string before = tree_listing(archive.prefix);
+      const auto ran = run_command("uninstall-user-offline-unixutils");
+      EXPECT_EQ(tree_listing(elsewhere), elsewhere_listing);
+      EXPECT_THAT(ran.err, Not(HasSubstr("Stuck")));
+      if (windows) {
+        EXPECT_EQ(ran.exit_code, 20) << ran.err;
+        EXPECT_THAT(ran.err, HasSubstr("FATAL [7b357ac9]."));
+        EXPECT_THAT(ran.err, HasSubstr(link));
+        EXPECT_EQ(tree_listing(archive.prefix), before);
+        EXPECT_TRUE(platform::files::is_symlink(link).value_or(false));
+      } else {
+        EXPECT_EQ(ran.exit_code, 0) << ran.err;
+        EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+      }
+    }
+    ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
   }
+}
+
+// Prefixes of two forms that only Windows has. One relative to the
+// current directory of its drive ("C:tools\..") is joined to that
+// directory, as a relative one is to the current directory, and the
+// commands act on what it names. One in the device namespace
+// ("\\.\C:\...") cannot be given to the command processor: the removal
+// is refused at once, with the tree as it was and no wait for programs to
+// close.
+TEST_F(User_runner, PrefixesOfTheFormsWindowsAlone) {
+  if (!windows) GTEST_SKIP() << "drives and the device namespace are Windows'";
+  const std::string cwd = archive.dir / "cwd";
+  ASSERT_TRUE(platform::files::make_dirs(cwd));
+  test_support::Run_options options;
+  options.cwd = cwd;
+  const std::string drive_relative = archive.dir.path().substr(0, 2) + "inst\\..\\inst";
+  const std::string made_absolute = path::join(cwd, "inst\\..\\inst");
+  const std::string opamshim = "install-user-offline-opamshim";
+  const auto installed =
+      archive.run(user_runner, concat({opamshim}, location_args(drive_relative)), options);
+  ASSERT_EQ(installed.exit_code, 0) << installed.err;
+  const auto record = archive.record();
+  ASSERT_TRUE(record);
+  expect_command(*record, *expected_command(opamshim, made_absolute));
+
+  const std::string unixutils = "uninstall-user-offline-unixutils";
+  test_support::write_file(path::join(cwd, "inst\\tools\\unixutils\\bin\\sh.exe"), "x");
+  const auto removed =
+      archive.run(user_runner, concat({unixutils}, location_args(drive_relative)), options);
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_EQ(platform::files::exists(path::join(cwd, "inst\\tools")), base::Result<bool>(false));
+
+  for (const char* file : {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/x"})
+    test_support::write_file(in_prefix(file), "x");
+  const std::string before = tree_listing(archive.prefix);
+  const auto refused = run_command(unixutils, {}, "\\\\.\\" + archive.prefix);
+  EXPECT_EQ(refused.exit_code, 20) << refused.err;
+  EXPECT_THAT(refused.err, HasSubstr("FATAL [7b357ac9]."));
+  EXPECT_THAT(refused.err, HasSubstr("command processor"));
+  EXPECT_THAT(refused.err, Not(HasSubstr("Stuck")));
+  EXPECT_EQ(tree_listing(archive.prefix), before);
 }
 
 TEST_F(User_runner, AComponentCommandNeedsExactlyOneStagingSource) {
@@ -417,16 +485,21 @@ TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
   // Blanks, quotes and the command processor's "%", "!" and "&"; Windows
   // names cannot hold a double quote.
   const std::string awkward = windows ? "in st'a%PATH%!x&y" : "in st'a\"b%PATH%!x&y";
+  // Past the old Windows limit of 260 characters, files below it included.
+  std::string long_prefix = archive.dir / "long";
+  while (long_prefix.size() < 280) long_prefix = path::join(long_prefix, std::string(40, 'p'));
   const struct {
     const char* name;
     std::string prefix;
   } prefixes[] = {
       {"awkward prefix", archive.dir / awkward},
       {"prefix inside the staging directory", path::join(archive.staging, "inst")},
+      {"prefix longer than 260 characters", long_prefix},
   };
   archive.program(user_runner);
   for (const auto& p : prefixes) {
     SCOPED_TRACE(p.name);
+    ASSERT_TRUE(platform::files::make_dirs(path::parent(p.prefix)));
     const std::vector<std::string> untouched = {p.prefix, archive.tmp(), archive.dir / "record"};
     const std::string before = tree_listing(archive.dir.path(), untouched);
     for (const char* command :

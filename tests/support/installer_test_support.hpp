@@ -96,6 +96,12 @@ inline bool run_unix_tool(std::string_view name, std::vector<std::string> args,
   return true;
 }
 
+// Whether make_symlink can make a link at `path`: on a POSIX host, and under
+// wine on its drive Z: (not on any other Windows).
+inline bool links_can_be_made(const std::string& path) {
+  return posix_host() || unix_form(path).has_value();
+}
+
 // A symbolic link made by the system's own "ln" on a POSIX host; under wine,
 // which shows a Unix link as a reparse point, by the Unix "ln". True when
 // the link is there afterwards (wine passes no Unix program's exit status

@@ -267,6 +267,8 @@ bool is_absolute(std::string_view p, PathStyle style) {
   return !rest.empty() && is_sep(rest[0], style);
 }
 
+std::string_view volume(std::string_view p, PathStyle style) { return parts(p, style).volume; }
+
 bool is_root(std::string_view p, PathStyle style) {
   std::string s = completed(p, style);
   return all_seps(parts(s, style).rest, style);

@@ -64,6 +64,12 @@ bool is_dir_path(std::string_view p, PathStyle style = host_style);
 std::string normalize(std::string_view p, PathStyle style = host_style);
 
 bool is_absolute(std::string_view p, PathStyle style = host_style);
+// The volume that begins `p` on Windows: a drive ("C:"), a UNC volume
+// ("\\server\share", "\\?\C:", "\\?\UNC\server\share") or a device
+// ("\\.\C:"); empty when there is none, and always on POSIX. "C:tools"
+// has a volume yet is not absolute: it is relative to the current
+// directory of drive C.
+std::string_view volume(std::string_view p, PathStyle style = host_style);
 // "/", "//", "C:\", "\\server\share\" (also written without its last
 // separator) are roots; "C:" (the current directory of drive C) is not.
 bool is_root(std::string_view p, PathStyle style = host_style);

@@ -233,6 +233,28 @@ TEST(PathTest, Join) {
     EXPECT_EQ(join(c.p, c.seg, c.style), c.expected) << style_name(c.style) << " " << c.p;
 }
 
+TEST(PathTest, Volume) {
+  struct Case {
+    PathStyle style;
+    std::string_view p, volume;
+  };
+  const Case cases[] = {
+      {windows, "C:\\x", "C:"},
+      {windows, "c:tools\\..", "c:"},
+      {windows, "\\\\srv\\sh\\y", "\\\\srv\\sh"},
+      {windows, "\\\\?\\C:\\x", "\\\\?\\C:"},
+      {windows, "\\\\?\\UNC\\srv\\sh\\y", "\\\\?\\UNC\\srv\\sh"},
+      {windows, "\\\\.\\Z:\\x", "\\\\.\\Z:"},
+      {windows, "//./Z:/x", "//./Z:"},
+      {windows, "\\x", ""},
+      {windows, "x\\y", ""},
+      {posix, "C:x", ""},
+      {posix, "//srv/sh", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(volume(c.p, c.style), c.volume) << style_name(c.style) << " " << c.p;
+}
+
 TEST(PathTest, IsPrefix) {
   struct Case {
     PathStyle style;

@@ -17,6 +17,8 @@ base::Result<bool> exists(std::string_view path);
 base::Result<bool> is_regular(std::string_view path);
 base::Result<bool> is_directory(std::string_view path);
 // True for a symbolic link (Windows: a reparse point), which is not followed.
+// On Windows also for an entry that the system shows as a plain file yet
+// resolves elsewhere (wine shows a Unix link to a file so).
 base::Result<bool> is_symlink(std::string_view path);
 
 // The absolute path of what `path` leads to, every symbolic link (Windows:
@@ -55,7 +57,10 @@ base::Result<bool> make_one_dir(const std::string& dir, unsigned mode, std::stri
 }  // namespace detail
 
 // Removes a file, or a directory with its contents; symbolic links are
-// removed, never followed. Succeeds when nothing exists at `path`.
+// removed as links, never followed. Where the system cannot remove a link
+// as a link (wine opens what a Unix link leads to in its place), the
+// removal fails at that link and nothing the link leads to is opened for
+// deletion. Succeeds when nothing exists at `path`.
 base::Result<void> remove_tree(std::string_view path);
 base::Result<void> remove_file(std::string_view path);
 
@@ -72,6 +77,10 @@ base::Result<void> rename(std::string_view from, std::string_view to);
 base::Result<std::vector<std::string>> list_dir(std::string_view path);
 
 base::Result<std::string> current_dir();
+// The current directory of a drive ("C:"), which Windows keeps for each
+// drive: the process's own on its own drive, the drive's root when none was
+// kept. An error on a system without drives.
+base::Result<std::string> drive_current_dir(std::string_view drive);
 base::Result<void> set_current_dir(std::string_view path);
 
 }  // namespace platform::files

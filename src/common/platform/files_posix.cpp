@@ -291,6 +291,10 @@ base::Result<std::string> current_dir() {
   }
 }
 
+base::Result<std::string> drive_current_dir(std::string_view drive) {
+  return base::failf("cannot read the current directory of {}: this system has no drives", drive);
+}
+
 base::Result<void> set_current_dir(std::string_view path) {
   auto p = VELQ_TRY(checked(path));
   if (::chdir(p.c_str()) != 0) return sys_error("cannot change to directory", path, errno);

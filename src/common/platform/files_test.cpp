@@ -182,6 +182,21 @@ TEST_F(Files, RealPathIsAbsoluteAndNamesWhatExists) {
   EXPECT_NE(missing.error().message.find(at("missing")), std::string::npos);
 }
 
+// Past the old limit of 260 characters a path resolves as a short one does.
+TEST_F(Files, RealPathOfAPathLongerThan260Characters) {
+  const auto dir = files::real_path(dir_);
+  ASSERT_TRUE(dir) << dir.error().message;
+  std::string rel;
+  while (rel.size() < 300) rel = base::path::join(rel, std::string(40, 'd'));
+  ASSERT_TRUE(files::make_dirs(at(rel)));
+  put(at(rel + "/f"), "x");
+  for (const std::string& below : {rel, rel + "/f"}) {
+    const auto real = files::real_path(at(below));
+    ASSERT_TRUE(real) << real.error().message;
+    EXPECT_EQ(*real, base::path::join(*dir, base::path::to_native_separators(below)));
+  }
+}
+
 TEST_F(Files, RenameAndCurrentDir) {
   put(at("f"), "content");
   ASSERT_TRUE(files::rename(at("f"), at("g")));

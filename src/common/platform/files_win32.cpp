@@ -4,8 +4,12 @@
 #include "common/platform/files.hpp"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "common/base/path.hpp"
 #include "common/base/strings.hpp"
@@ -64,6 +68,174 @@ std::string child(std::string_view dir, std::string_view name) {
   return base::path::join(dir, name, style);
 }
 
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// The object at the path for `access`: with `itself`, the path's own entry
+// (a reparse point is not followed), else what the path leads to.
+HANDLE open_object(const std::wstring& wide, DWORD access, bool itself) {
+  return CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                     nullptr);
+}
+
+// A path the system writes with the long-path prefix ("\\?\C:\...",
+// "\\?\UNC\server\share\...") in its usual form.
+std::string without_long_prefix(std::string path) {
+  if (path.starts_with("\\\\?\\UNC\\")) return "\\\\" + path.substr(8);
+  if (path.starts_with("\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+// The object's name in the system's own namespace, when that is a DOS path
+// ("\??\C:\...", "\??\UNC\server\share\..."), in the usual form. wine
+// answers GetFinalPathNameByHandleW for a path longer than MAX_PATH with
+// ERROR_MORE_DATA whatever the buffer, yet names the object this way.
+std::optional<std::string> dos_object_name(HANDLE h) {
+  using Query = decltype(&NtQueryObject);
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  if (query == nullptr) return std::nullopt;
+  // The name and its text, which the system puts behind it.
+  std::vector<ULONGLONG> buffer((sizeof(OBJECT_NAME_INFORMATION) + 65536) / sizeof(ULONGLONG));
+  ULONG size = 0;
+  if (query(h, ObjectNameInformation, buffer.data(),
+            static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG)), &size) < 0)
+    return std::nullopt;
+  const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+  std::wstring_view name(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
+  if (!name.starts_with(L"\\??\\")) return std::nullopt;
+  name.remove_prefix(4);
+  if (name.starts_with(L"UNC\\")) return "\\\\" + win32::to_utf8(name.substr(4));
+  return win32::to_utf8(name);
+}
+
+// The absolute path of the object a handle holds, every link on the way
+// resolved.
+base::Result<std::string> final_path(HANDLE h, std::string_view shown) {
+  const auto full = win32::sized_text([h](wchar_t* buffer, DWORD size) {
+    return GetFinalPathNameByHandleW(h, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  if (full) return without_long_prefix(win32::to_utf8(*full));
+  const DWORD code = GetLastError();
+  if (code == ERROR_MORE_DATA)
+    if (auto name = dos_object_name(h)) return *name;
+  return sys_error("cannot resolve", shown, code);
+}
+
+base::Result<std::string> full_path(std::string_view path) {
+  auto wide = VELQ_TRY(win32::wide_path(path));
+  const auto full = win32::sized_text([&wide](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+  });
+  if (!full) return sys_error("cannot make absolute", path);
+  return win32::to_utf8(*full);
+}
+
+// The entry's name as its directory holds it (its case, its long form).
+base::Result<std::string> listed_name(std::string_view path) {
+  auto wide = VELQ_TRY(win32::wide_path(path));
+  WIN32_FIND_DATAW data;
+  HANDLE find =
+      FindFirstFileExW(wide.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return sys_error("cannot examine", path);
+  FindClose(find);
+  return win32::to_utf8(data.cFileName);
+}
+
+// File names compare as the file systems of Windows compare them: without
+// regard to case.
+bool same_path(std::string_view a, std::string_view b) {
+  const std::wstring wa = win32::to_wide(a);
+  const std::wstring wb = win32::to_wide(b);
+  return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                              static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether an entry that the system shows as a plain file leads elsewhere:
+// wine shows a Unix link to a file as that file, with no reparse point,
+// and opens, changes and deletes that file through it. Such an entry
+// resolves to another place than the one it stands in (its directory,
+// resolved, and its own name).
+base::Result<bool> leads_elsewhere(std::string_view path) {
+  const std::string resolved = VELQ_TRY(real_path(path));
+  const std::string full = VELQ_TRY(full_path(path));
+  if (same_path(resolved, full)) return false;
+  const std::string dir = VELQ_TRY(real_path(base::path::parent(full, style)));
+  return !same_path(resolved, child(dir, VELQ_TRY(listed_name(full))));
+}
+
+// The attributes of the object a handle holds.
+base::Result<DWORD> held_attributes(HANDLE h, std::string_view shown) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof(info)))
+    return sys_error("cannot examine", shown);
+  return info.FileAttributes;
+}
+
+// The link at the path itself, opened for `access`; nothing (an invalid
+// handle) when nothing is there. An object that does not show itself as a
+// reparse point although the link itself was asked for is what the link
+// leads to (wine opens that for a Unix link): it is refused at once, so that
+// nothing a link leads to is ever opened for its deletion.
+base::Result<std::unique_ptr<Handle>> open_link_itself(const std::wstring& wide,
+                                                       std::string_view path, DWORD access) {
+  auto h = std::make_unique<Handle>(open_object(wide, access, true));
+  if (!h->valid()) {
+    const DWORD code = GetLastError();
+    if (is_not_found(code)) return h;
+    return sys_error("cannot open the link", path, code);
+  }
+  if ((VELQ_TRY(held_attributes(h->get(), path)) & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return base::failf(
+        "cannot remove the symbolic link {} as a link: this system opens what the link leads "
+        "to in its place (remove the link with the tools of the system it belongs to)",
+        path);
+  return h;
+}
+
+// Removes the link at the path, never what it leads to: the deletion goes
+// through a handle that holds the link itself, checked before it is opened
+// for deletion and again once it is.
+base::Result<void> remove_link(std::string_view path) {
+  auto wide = VELQ_TRY(win32::wide_path(path));
+  if (!VELQ_TRY(open_link_itself(wide, path, FILE_READ_ATTRIBUTES))->valid()) return {};
+  const auto link =
+      VELQ_TRY(open_link_itself(wide, path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+  if (!link->valid()) return {};
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  auto attempt = [&] {
+    return SetFileInformationByHandle(link->get(), FileDispositionInfo, &disposition,
+                                      sizeof(disposition));
+  };
+  if (attempt()) return {};
+  DWORD code = GetLastError();
+  FILE_BASIC_INFO basic{};
+  if (code == ERROR_ACCESS_DENIED &&
+      GetFileInformationByHandleEx(link->get(), FileBasicInfo, &basic, sizeof(basic)) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(link->get(), FileBasicInfo, &basic, sizeof(basic)) && attempt())
+      return {};
+    code = GetLastError();
+  }
+  return sys_error("cannot remove the link", path, code);
+}
+
 struct Entry {
   std::string name;
   DWORD attributes;  // of the entry itself, reparse points not followed
@@ -115,12 +287,14 @@ base::Result<void> remove_one(std::string_view path, DWORD attributes) {
   return sys_error(directory ? "cannot remove directory" : "cannot remove", path, code);
 }
 
+// A link of either kind goes as a link; a directory is emptied first.
 base::Result<void> remove_tree_with(std::string_view path, DWORD attributes) {
-  const bool walk = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                    (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-  if (walk) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return remove_link(path);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     for (const Entry& e : VELQ_TRY(entries(path)))
       VELQ_CHECK(remove_tree_with(child(path, e.name), e.attributes));
+  } else if (VELQ_TRY(leads_elsewhere(path))) {
+    return remove_link(path);
   }
   return remove_one(path, attributes);
 }
@@ -143,28 +317,17 @@ base::Result<bool> is_directory(std::string_view path) {
 
 base::Result<bool> is_symlink(std::string_view path) {
   auto attributes = VELQ_TRY(own_attributes(path));
-  return attributes && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!attributes) return false;
+  if ((*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+  if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  return leads_elsewhere(path);
 }
 
 base::Result<std::string> real_path(std::string_view path) {
   auto wide = VELQ_TRY(win32::wide_path(path));
-  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return sys_error("cannot resolve", path);
-  const auto full = win32::sized_text([h](wchar_t* buffer, DWORD size) {
-    return GetFinalPathNameByHandleW(h, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  });
-  const DWORD code = GetLastError();
-  CloseHandle(h);
-  if (!full) return sys_error("cannot resolve", path, code);
-  // The system's answer carries the long-path prefix: "\\?\C:\..." or
-  // "\\?\UNC\server\share\...".
-  std::string result = win32::to_utf8(*full);
-  if (result.starts_with("\\\\?\\UNC\\"))
-    result = "\\\\" + result.substr(8);
-  else if (result.starts_with("\\\\?\\"))
-    result = result.substr(4);
-  return result;
+  const Handle h(open_object(wide, 0, false));
+  if (!h.valid()) return sys_error("cannot resolve", path);
+  return final_path(h.get(), path);
 }
 
 // The mode has no Windows counterpart for a new file and is not used.
@@ -275,7 +438,7 @@ base::Result<void> remove_file(std::string_view path) {
   if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     return base::failf("cannot remove {}: it is a directory", path);
-  return remove_one(path, *attributes);
+  return remove_tree_with(path, *attributes);
 }
 
 base::Result<Empty_dir_removal> remove_empty_dir(std::string_view path) {
@@ -340,6 +503,12 @@ base::Result<std::string> current_dir() {
     return base::failf("cannot read the current directory: {}",
                        win32::system_message(GetLastError()));
   return win32::to_utf8(*dir);
+}
+
+base::Result<std::string> drive_current_dir(std::string_view drive) {
+  if (drive.size() != 2 || drive[1] != ':')
+    return base::failf("cannot read the current directory of {}: no drive", drive);
+  return full_path(drive);
 }
 
 base::Result<void> set_current_dir(std::string_view path) {

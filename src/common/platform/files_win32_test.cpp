@@ -10,6 +10,7 @@
 #include "common/platform/files.hpp"
 #include "common/platform/known_folder.hpp"
 #include "common/platform/short_path.hpp"
+#include "installer_test_support.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -96,6 +97,47 @@ TEST(FilesWin32, RemoveTreeRemovesLinksNotWhatTheyName) {
 #else
   GTEST_SKIP() << "Windows reparse points; the POSIX twin's links are tested in files_test.cpp";
 #endif
+}
+
+// wine shows a Unix link to a file as that file, and opens what a Unix
+// link leads to even when the link itself is asked for; through such a
+// link it would delete what it leads to. The link is found all the same,
+// and its removal fails at it: nothing it leads to is removed, not even an
+// empty directory.
+TEST(FilesWin32, ALinkTheSystemCannotRemoveAsALinkStopsTheRemoval) {
+  if (!on_windows) GTEST_SKIP() << "Windows' view of links; the POSIX twin's are in files_test.cpp";
+  const std::string dir = test_support::scratch_dir();
+  const std::string outside = base::path::join(dir, "outside");
+  const std::string kept = base::path::join(outside, "kept.txt");
+  const std::string empty = base::path::join(outside, "empty");
+  const std::string tree = base::path::join(dir, "tree");
+  ASSERT_TRUE(files::make_dirs(empty));
+  ASSERT_TRUE(files::make_dirs(tree));
+  ASSERT_TRUE(files::write_atomic(kept, "kept"));
+  ASSERT_TRUE(files::write_atomic(base::path::join(tree, "plain.txt"), "ours"));
+  struct Case {
+    const char* name;
+    std::string to;
+  };
+  const Case cases[] = {{"file-link", kept}, {"dir-link", outside}, {"empty-dir-link", empty}};
+  if (!installer_testing::links_can_be_made(tree))
+    GTEST_SKIP() << "no Unix link can be made here (the system is not wine)";
+  installer_testing::Test_links made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string link = base::path::join(tree, c.name);
+    ASSERT_TRUE(made.make(c.to, link));
+    EXPECT_TRUE(files::is_symlink(link).value_or(false));
+    const auto removed = files::remove_tree(link);
+    ASSERT_FALSE(removed);
+    EXPECT_NE(removed.error().message.find(link), std::string::npos) << removed.error().message;
+    EXPECT_FALSE(files::remove_file(link));
+    EXPECT_TRUE(files::is_symlink(link).value_or(false));
+  }
+  EXPECT_FALSE(files::is_symlink(base::path::join(tree, "plain.txt")).value_or(true));
+  EXPECT_FALSE(files::remove_tree(tree));
+  EXPECT_EQ(files::read(kept).value_or("(unreadable)"), "kept");
+  EXPECT_TRUE(files::is_directory(empty).value_or(false));
 }
 
 TEST(ShortPathWin32, NamesTheSameDirectoryWithoutSpaces) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,13 +46,22 @@ inline base::Result<std::wstring> wide_path(std::string_view path) {
 
 // Text from an API that writes into a caller's buffer and returns the length
 // written (NUL excluded), or the size needed (NUL included) when the buffer
-// was too small, or 0 on failure (nullopt; the last error tells why).
+// was too small, or 0 on failure (nullopt; the last error tells why). A
+// failure with ERROR_MORE_DATA, which some systems give in place of the size
+// needed, is tried again with twice the buffer, up to the longest path there
+// is.
 template <class Fill>
 std::optional<std::wstring> sized_text(Fill fill) {
+  constexpr std::size_t longest = 32768;
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
+    SetLastError(ERROR_SUCCESS);
     const DWORD n = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::nullopt;
+    if (n == 0) {
+      if (GetLastError() != ERROR_MORE_DATA || buffer.size() >= longest) return std::nullopt;
+      buffer.assign(std::min(2 * buffer.size(), longest), L'\0');
+      continue;
+    }
     if (n < buffer.size()) {
       buffer.resize(n);
       return buffer;

@@ -61,16 +61,19 @@ TEST_F(ChmodReadwrite, TheWalkChangesVisibleEntriesOnly) {
   ASSERT_TRUE(platform::files::set_permissions(dir / "tree/.git", 0700));
 }
 
+// A link to a read-only file outside the tree: following it would change a
+// file the uninstallation does not own. (wine shows such a Unix link as the
+// file itself.)
 TEST_F(ChmodReadwrite, TheWalkStaysInTheTree) {
-  if (on_windows) GTEST_SKIP() << "wine's symbolic links are not reparse points";
-  // A link to a read-only file outside the tree: following it would change
-  // a file the uninstallation does not own.
   test_support::write_file(dir / "outside", "o", 0400);
   ASSERT_TRUE(platform::files::set_permissions(dir / "outside", 0400));
   ASSERT_TRUE(platform::files::make_dirs(dir / "tree"));
-  ASSERT_TRUE(installer_testing::make_symlink(dir / "outside", dir / "tree/link"));
+  if (!installer_testing::links_can_be_made(dir / "tree"))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  installer_testing::Test_links made;
+  ASSERT_TRUE(made.make(dir / "outside", dir / "tree/link"));
   ASSERT_TRUE(api::chmod_plus_readwrite_dir("00000000", dir / "tree"));
-  EXPECT_EQ(mode_of(dir / "outside"), 0400u);
+  EXPECT_EQ(visible(mode_of(dir / "outside"), false), visible(0400, false));
 }
 
 TEST_F(ChmodReadwrite, AHiddenStartingDirectoryIsLeftAsItIs) {

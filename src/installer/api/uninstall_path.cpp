@@ -77,9 +77,9 @@ std::string quote_for_batch(std::string_view path) {
 
 // Every symbolic link (Windows: reparse point) at or below `path`, hidden
 // entries included, removed as a link; nothing is followed. A link that
-// is still there afterwards (a system whose removal acts on what the link
-// leads to, as wine's does for a Unix link) is an error: the command
-// processor must not meet it.
+// cannot be removed as a link (wine cannot remove a Unix link without
+// acting on what it leads to) is an error, met before any file of the tree
+// is deleted; so is one still there afterwards.
 base::Result<void> remove_links(const std::string& path) {
   if (VELQ_TRY(platform::files::is_symlink(path))) {
     VELQ_CHECK(platform::files::remove_tree(path));
@@ -132,13 +132,13 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
     logs::info("The command processor cannot be given {}; removing it directly", *target);
     through_comspec = false;
   }
-  if (through_comspec && dir) {
-    const auto unlinked = remove_links(*target);
-    if (!unlinked) uninstall_failed(id, what, *target, unlinked.error());
-    const auto left = still_there(*target);
-    if (!left) uninstall_failed(id, what, *target, left.error());
-    if (!*left) return;
-  }
+  // Neither "rd /s", "del" nor the removal here must meet a link: each could
+  // act on what it leads to.
+  const auto unlinked = remove_links(*target);
+  if (!unlinked) uninstall_failed(id, what, *target, unlinked.error());
+  const auto left = still_there(*target);
+  if (!left) uninstall_failed(id, what, *target, left.error());
+  if (!*left) return;
   const base::Result<void> removed =
       through_comspec ? delete_path_on_windows(id, *target, max_wait_seconds, *comspec,
                                                removal_command(kind), removal_options(kind), clock)
@@ -177,6 +177,17 @@ base::Result<std::string> removal_target(std::string_view path, base::PathStyle 
   if (base::path::basename(target, style).empty() ||
       base::path::basename(base::path::normalize(target, style), style).empty())
     return base::failf("refusing to remove {}: it names a root directory, \".\" or \"..\"", path);
+  const std::string_view volume = base::path::volume(target, style);
+  if (volume.size() > 3 && volume[2] == '.' && base::path::is_sep(volume[3], style))
+    return base::failf(
+        "refusing to remove {}: the command processor cannot act on a path in the device "
+        "namespace ({}); give the path with its drive or share",
+        path, volume.substr(0, 4));
+  if (!volume.empty() && !base::path::is_absolute(target, style))
+    return base::failf(
+        "refusing to remove {}: it is relative to the current directory of drive {}, which the "
+        "command processor does not resolve as this program does; give the full path",
+        path, volume);
   return target;
 }
 
@@ -189,6 +200,13 @@ base::Result<std::string> removal_batch_line(std::string_view command, std::stri
         "The path {} cannot be removed through the command processor because it holds a "
         "double quote, an exclamation mark, a line break or a character outside ASCII",
         path);
+  // It works in buffers of MAX_PATH characters, the closing NUL included,
+  // and says no more than "Success." of a longer path it did not remove.
+  if (path.size() > longest_batch_path)
+    return base::failf(
+        "The path {} cannot be removed through the command processor because it is longer "
+        "than {} characters",
+        path, longest_batch_path);
   return "@" + std::string(command) + " " + std::string(options) + " " + quote_for_batch(path);
 }
 

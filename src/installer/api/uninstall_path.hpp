@@ -29,7 +29,10 @@ std::string styled_stuck_detail(std::string_view text);
 // The path a removal works on, without a trailing separator. A path whose
 // last segment is "." or "..", or that names a root once normalised (a
 // drive root such as "C:\" included), is refused: removing it would take
-// far more than the caller named.
+// far more than the caller named. So are the Windows paths that the
+// command processor cannot act on as this program does: one in the device
+// namespace ("\\.\C:\...") and one relative to the current directory of
+// a drive ("C:tools").
 base::Result<std::string> removal_target(std::string_view path,
                                          base::PathStyle style = base::host_style);
 
@@ -38,13 +41,15 @@ base::Result<std::string> removal_target(std::string_view path,
 // double quote, "!", a carriage return or a line feed could change what the
 // command deletes and is refused; so is one with a character outside ASCII,
 // which the command processor reads in the console's code page, whatever
-// the file's encoding.
+// the file's encoding, and one longer than the command processor's paths
+// (longest_batch_path).
+inline constexpr std::size_t longest_batch_path = 259;
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
                                              std::string_view path);
 
 // The batch line for an existing path: removal_batch_line of the path
-// itself, else of its short (8.3) form, which is ASCII where the volume
-// keeps short names. The path's own refusal when neither can be held.
+// itself, else of its short (8.3) form, which is ASCII and shorter where
+// the volume keeps short names. The path's own refusal when neither can be held.
 base::Result<std::string> batch_line_for(std::string_view command, std::string_view options,
                                          std::string_view path);
 
@@ -64,17 +69,20 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
 // Removes the tree when it exists: owner read/write bits first, then through
 // COMSPEC ("rd /s /q") when it is set and not empty, else directly; also
 // directly when the batch line cannot express the path (see batch_line_for).
-// Before "rd" runs, the symbolic links (Windows: reparse points) in the tree,
+// Before either, the symbolic links (Windows: reparse points) in the tree,
 // and the tree itself when it is one, are removed as links, so that what
-// "rd" would do with one does not matter. A path that removal_target
-// refuses is refused before anything is examined or changed. Any failure is
-// reported under `id` and ends the process with 20.
+// "rd" would do with one does not matter; where the system cannot remove a
+// link as a link (wine), the removal stops there, before any file of the
+// tree is deleted. A path that removal_target refuses is refused before
+// anything is examined or changed. Any failure is reported under `id` and
+// ends the process with 20.
 void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
                                       double max_wait_seconds,
                                       const Removal_clock& clock = system_removal_clock());
 
 // The same for one file ("del /f /q"). A directory, or a link to one, is
-// refused: "del" would delete the files inside it.
+// refused: "del" would delete the files inside it. A link to a file goes as
+// a link, never through "del".
 void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
                                  double max_wait_seconds,
                                  const Removal_clock& clock = system_removal_clock());

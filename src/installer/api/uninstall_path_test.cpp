@@ -253,8 +253,8 @@ TEST_F(UninstallDirectory, NamesOutsideAsciiGoByTheirShortFormOrDirectly) {
 // at once, so what it was left to remove shows.
 TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
   if (on_windows)
-    GTEST_SKIP() << "wine removes what a Unix link leads to, never the link (the runner "
-                    "tests show what the command processor makes of one)";
+    GTEST_SKIP() << "wine cannot remove a Unix link as a link, and a death test's child "
+                    "clears its directory (the runner tests run the links under wine)";
   const std::string victim = make_tree("victim");
   const std::string tree = make_tree("tree");
   const std::vector<std::string> links = {base::path::join(tree, "bin/out"),
@@ -426,6 +426,12 @@ TEST(RemovalTarget, RootsDotAndDotDotAreRefused) {
       {PathStyle::windows, ".", nullptr},
       {PathStyle::windows, "..", nullptr},
       {PathStyle::windows, "C:", nullptr},
+      {PathStyle::windows, "\\\\?\\C:\\x\\tools", "\\\\?\\C:\\x\\tools"},
+      {PathStyle::windows, "\\\\.hidden\\share\\tools", "\\\\.hidden\\share\\tools"},
+      {PathStyle::windows, "\\\\.\\Z:\\x\\tools", nullptr},
+      {PathStyle::windows, "//./Z:/x/tools", nullptr},
+      {PathStyle::windows, "C:tools", nullptr},
+      {PathStyle::windows, "c:inst\\..\\inst\\tools\\unixutils", nullptr},
       {PathStyle::posix, "/opt/velq", "/opt/velq"},
       {PathStyle::posix, "/opt/velq/", "/opt/velq"},
       {PathStyle::posix, "/", nullptr},
@@ -434,6 +440,7 @@ TEST(RemovalTarget, RootsDotAndDotDotAreRefused) {
       {PathStyle::posix, "victim/sub/..", nullptr},
       {PathStyle::posix, "./", nullptr},
       {PathStyle::posix, "", nullptr},
+      {PathStyle::posix, "C:tools", "C:tools"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -454,8 +461,14 @@ TEST(RemovalBatchLine, Table) {
     const char* path;
     const char* line;  // nullptr: refused
   };
+  // 259 characters, the longest path the command processor takes.
+  const std::string longest = "C:\\" + std::string(256, 'x');
+  const std::string longest_line = "@rd /s /q \"" + longest + "\"";
+  const std::string too_long = longest + "y";
   const Row rows[] = {
       {"rd", "/s /q", "C:\\Users\\me\\tools", "@rd /s /q \"C:\\Users\\me\\tools\""},
+      {"rd", "/s /q", longest.c_str(), longest_line.c_str()},
+      {"rd", "/s /q", too_long.c_str(), nullptr},
       {"del", "/f /q", "C:\\a b\\f.txt", "@del /f /q \"C:\\a b\\f.txt\""},
       {"rd", "/s /q", "C:\\100%\\x", "@rd /s /q \"C:\\100%%\\x\""},
       {"rd", "/s /q", "C:\\dir\\", "@rd /s /q \"C:\\dir\\\\\""},

@@ -177,10 +177,13 @@ const cli::Term<std::string>& prefix_dir_t() {
       [](std::string text) -> std::string {
         auto path = base::path::of_string(text);
         if (!path) throw std::invalid_argument(path.error().message);
-        if (base::path::is_absolute(*path)) return *path;
-        auto cwd = platform::files::current_dir();
-        if (!cwd) throw std::runtime_error(cwd.error().message);
-        return base::path::join(*cwd, *path);
+        auto absolute =
+            detail::absolute_prefix(*path, [](std::string_view drive) -> base::Result<std::string> {
+              return drive.empty() ? platform::files::current_dir()
+                                   : platform::files::drive_current_dir(drive);
+            });
+        if (!absolute) throw std::runtime_error(absolute.error().message);
+        return *absolute;
       },
       cli::required(cli::string_conv(), option_info(cmdliner_common::prefix_arg, "PREFIX",
                                                     "$(docv) is the installation directory")));
@@ -342,6 +345,16 @@ fp::t<std::string> archive_dir_of(const base::Result<std::optional<std::string>>
 fp::t<std::string> archive_dir_from(const std::string& start) {
   return archive_dir_of(
       ombrixbox::find_up(start, {std::string(archive_marker)}, archive_search_levels), start);
+}
+
+base::Result<std::string> absolute_prefix(
+    const std::string& prefix,
+    const std::function<base::Result<std::string>(std::string_view drive)>& current_dir,
+    base::PathStyle style) {
+  if (base::path::is_absolute(prefix, style)) return prefix;
+  const std::string_view drive = base::path::volume(prefix, style);
+  const std::string dir = VELQ_TRY(current_dir(drive));
+  return base::path::join(dir, std::string_view(prefix).substr(drive.size()), style);
 }
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 // into values or exit codes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,9 +75,9 @@ std::string raw_pp_str(std::string_view text);
 // An existing directory, its value the text as given.
 const cli::Conv<std::string>& raw_dir();
 
-// The required "--prefix": the text as a path, joined to the current
-// directory when relative (not normalised). The empty text, which is no
-// path, throws std::invalid_argument.
+// The required "--prefix": the text as a path, made absolute as
+// detail::absolute_prefix says. The empty text, which is no path, throws
+// std::invalid_argument.
 const cli::Term<std::string>& prefix_dir_t();
 
 // The directory the archive search starts from, in directory form (see
@@ -196,6 +197,15 @@ base::Result<std::string> exec_dir_of(std::string_view program_path,
 fp::t<std::string> archive_dir_of(const base::Result<std::optional<std::string>>& found,
                                   std::string_view start, base::PathStyle style = base::host_style);
 fp::t<std::string> archive_dir_from(const std::string& start);
+
+// The prefix made absolute, without normalising it: a relative path joined
+// to the current directory (`current_dir("")`), one relative to the
+// current directory of a drive ("C:tools\..") joined to that directory
+// (`current_dir("C:")`) in place of its drive.
+base::Result<std::string> absolute_prefix(
+    const std::string& prefix,
+    const std::function<base::Result<std::string>(std::string_view drive)>& current_dir,
+    base::PathStyle style = base::host_style);
 
 }  // namespace detail
 

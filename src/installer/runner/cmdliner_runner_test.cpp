@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "common/log/log.hpp"
@@ -467,6 +468,54 @@ TEST(ExecDir, WhereTheSearchStarts) {
       EXPECT_EQ(*dir, row.dir);
     } else {
       EXPECT_FALSE(dir) << *dir;
+    }
+  }
+}
+
+// A relative prefix is joined to the current directory; one relative to
+// the current directory of a drive, to that drive's; neither is normalised.
+// Other forms stay as given.
+TEST(AbsolutePrefix, JoinedToTheCurrentDirectoryOfItsDrive) {
+  using base::PathStyle;
+  const std::map<std::string, std::string, std::less<>> windows_dirs = {
+      {"", "Z:\\w"}, {"C:", "C:\\Users\\me"}, {"z:", "Z:\\w"}};
+  const std::map<std::string, std::string, std::less<>> posix_dirs = {{"", "/w"}};
+  struct Row {
+    PathStyle style;
+    const char* prefix;
+    const char* absolute;  // nullptr: the current directory cannot be read
+  };
+  const Row rows[] = {
+      {PathStyle::windows, "inst", "Z:\\w\\inst"},
+      {PathStyle::windows, "a\\..\\b", "Z:\\w\\a\\..\\b"},
+      {PathStyle::windows, "C:tools\\..", "C:\\Users\\me\\tools\\.."},
+      {PathStyle::windows, "z:inst", "Z:\\w\\inst"},
+      {PathStyle::windows, "C:.", "C:\\Users\\me\\."},
+      {PathStyle::windows, "C:\\abs", "C:\\abs"},
+      {PathStyle::windows, "\\rooted", "\\rooted"},
+      {PathStyle::windows, "\\\\srv\\sh\\x", "\\\\srv\\sh\\x"},
+      {PathStyle::windows, "\\\\.\\Z:\\x", "\\\\.\\Z:\\x"},
+      {PathStyle::windows, "D:x", nullptr},
+      {PathStyle::posix, "inst", "/w/inst"},
+      {PathStyle::posix, "C:tools", "/w/C:tools"},
+      {PathStyle::posix, "/abs", "/abs"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.prefix);
+    const auto& dirs = row.style == PathStyle::windows ? windows_dirs : posix_dirs;
+    const auto absolute = cr::detail::absolute_prefix(
+        row.prefix,
+        [&dirs](std::string_view drive) -> base::Result<std::string> {
+          const auto found = dirs.find(drive);
+          if (found == dirs.end()) return base::failf("no current directory for {}", drive);
+          return found->second;
+        },
+        row.style);
+    if (row.absolute) {
+      ASSERT_TRUE(absolute) << absolute.error().message;
+      EXPECT_EQ(*absolute, row.absolute);
+    } else {
+      EXPECT_FALSE(absolute) << *absolute;
     }
   }
 }
