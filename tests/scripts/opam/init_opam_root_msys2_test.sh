@@ -4,6 +4,7 @@
 # recording opam: the download command, the MSYS2 variables of the root and
 # the system package manager, in Windows forms.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 require_private_mounts "$@"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"

@@ -5,6 +5,7 @@
 # velq-test-shells: dash bash
 # velq-test-labels: opam-real
 # velq-test-timeout: 900
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 . "$VELQ_SOURCE_DIR/tests/scripts/opam/lib/opam-test.sh"
 require_real_opam
@@ -15,7 +16,7 @@ R=$SCRATCH/root
 
 # What opam itself says about the root's repositories, with the real opam
 # and nothing of the test's environment.
-repositories() { OPAMROOT= "$REAL_OPAM" repository list --all --root "$1" 2>/dev/null; }
+repositories() { OPAMROOT='' "$REAL_OPAM" repository list --all --root "$1" 2>/dev/null; }
 
 case_begin "an empty root"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -v "$OCAML_HOME" \
@@ -107,7 +108,7 @@ check_contains "$config" "[\"$OCAML_HOME/bin/ocamlc\" \"-vnum\"]" "the version e
 check_contains "$config" "\"'$OCAML_HOME/bin/ocamlc' -config 2>/dev/null" "the configuration evaluations"
 case $config in *'"ocamlc'*) harness_fail "an evaluation still runs the ocamlc of PATH: $config" ;; esac
 case $config in *sandbox.sh*) harness_fail "-x left the sandbox on" ;; esac
-check_eq "$OCAML_VERSION" "$(OPAMROOT= "$REAL_OPAM" var --global sys-ocaml-version --root "$STATE/opam" 2>/dev/null)" \
+check_eq "$OCAML_VERSION" "$(OPAMROOT='' "$REAL_OPAM" var --global sys-ocaml-version --root "$STATE/opam" 2>/dev/null)" \
     "what opam finds"
 
 case_begin "a root that is a file"
