@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # init-opam-root.sh against Debian's opam and local repositories: a new
-# root, a second run, a root that lost its configuration, re-initialisation
-# and a state directory's root.
+# root, a second run, a root that lost its configuration or its
+# repositories' configuration, re-initialisation and a state directory's
+# root.
 # velq-test-shells: dash bash
 # velq-test-labels: opam-real
 # velq-test-timeout: 900
@@ -53,6 +54,27 @@ run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$L" -o "$REAL_OPAM" 
     -c "$CENTRAL" -e "$OMBRIX"
 check_eq 0 "$r_status" "status ($r_err)"
 check_eq "$listed" "$(repositories "$L")" "the repositories"
+rm -rf "$L"
+
+case_begin "a root that lost its repositories' configuration keeps what selects them"
+# repo/repos-config holds the repositories' addresses; which of them a
+# switch, and a switch made later, selects is kept elsewhere (the switch's
+# configuration, the root's), and must not be lost with it.
+L=$SCRATCH/lost-repos
+cp -a "$R" "$L"
+OPAMROOT='' "$REAL_OPAM" switch create --root "$L" --empty --repos=ombrix-2.1.1,default playground >/dev/null 2>&1 ||
+    harness_fail "the switch could not be made"
+selected=$(repositories "$L")
+check_contains "$selected" "ombrix-2.1.1 $OMBRIX playground(1/2)" "the switch's selection before"
+rm "$L/repo/repos-config"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$L" -o "$REAL_OPAM" -v "$OCAML_HOME" \
+    -c "$CENTRAL" -e "$OMBRIX"
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "$selected" "$(repositories "$L")" "the repositories, the switch's selection and the default one"
+for package in conf-withvelq ocaml; do
+    actions=$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" install --show-actions --root "$L" --switch playground "$package" 2>&1)
+    check_contains "$actions" "install $package" "the switch sees $package"
+done
 rm -rf "$L"
 
 case_begin "-i re-initialises"

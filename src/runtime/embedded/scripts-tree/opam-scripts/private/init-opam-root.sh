@@ -272,13 +272,23 @@ is_repository_listed() {
     printf '%s\n' "$LISTED_REPOSITORIES" | grep -qxF -- "$1"
 }
 
+# has_repository_files NAME: the root holds the repository's files (opam
+# 2.1 keeps them as an archive).
+has_repository_files() {
+    [ -e "$OPAMROOT_UNIX/repo/$1" ] || [ -e "$OPAMROOT_UNIX/repo/$1.tar.gz" ]
+}
+
 # forget_repository_files NAME: the files of a repository that the
 # configuration does not list, which opam would take for a repository of
-# that name and refuse to add it. opam removes them itself: removing a
-# repository it does not know only deletes its files.
+# that name and refuse to add it. They go, and nothing else: which
+# repositories each switch selects, and a new switch by default, is kept
+# in the switches' and the root's configuration, which still name it when
+# only repo/repos-config was lost. The repository added again under that
+# name is selected as before; opam's "repository remove --all" would
+# unselect it everywhere.
 forget_repository_files() {
-    if [ -e "$OPAMROOT_UNIX/repo/$1" ] || [ -e "$OPAMROOT_UNIX/repo/$1.tar.gz" ]; then
-        opam_exec repository remove --all --yes -- "$1"
+    if has_repository_files "$1"; then
+        rm -rf "$OPAMROOT_UNIX/repo/$1" "$OPAMROOT_UNIX/repo/$1.tar.gz"
     fi
 }
 
