@@ -83,16 +83,16 @@ check_eq 0 "$r_status" "status ($r_err)"
 check_contains "$r_err" "-- init --yes --no-setup --bare --reinit -- default $CENTRAL" "opam init --reinit"
 check_eq "$listed" "$(repositories "$R")" "the repositories"
 
-# An address is opam's argument, never one of its options: "--help" would
-# print opam's manual and end the command as if it had done its work. Each
-# address, on a new root (init, add) and on an existing one (set-url), where
-# opam takes it for a directory.
-# opam reads the address as a path from the current directory, and may
-# lock it there.
+# An address that begins with "-" is refused before opam runs: opam would
+# read it as one of its options ("--help" printed opam's manual and ended
+# the command as if it had done its work), and after "--" as a path from
+# the current directory, which is not what the caller named either. Each
+# address, on a new root (init, add) and on an existing one (set-url).
+# Where opam did run, it could lock the current directory.
 mkdir -p "$SCRATCH/cwd"
 cd "$SCRATCH/cwd" || exit 2
-# option | root | the option's repository | what becomes of it
-while IFS='|' read -r option root repository outcome; do
+# option | root | the repository named in the refusal
+while IFS='|' read -r option root what; do
     case_begin "an address that begins with -: $option --help, $root root"
     case $root in new) root=$SCRATCH/dash$option ;; existing) root=$R ;; esac
     case $option in
@@ -101,22 +101,19 @@ while IFS='|' read -r option root repository outcome; do
     esac
     run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$root" -o "$REAL_OPAM" "$@"
     case $r_out$r_err in *"Opam Manual"*) harness_fail "opam showed its manual" ;; esac
-    listed_now=$(repositories "$root")
-    case $outcome in
-        failed)
-            [ "$r_status" -ne 0 ] || harness_fail "the script succeeded"
-            if grep -q "^$repository " <<<"$listed_now"; then harness_fail "$repository was added: $listed_now"; fi
-            ;;
-        address)
-            grep -q -- "^$repository  *[^ ]*/--help\( \|\$\)" <<<"$listed_now" ||
-                harness_fail "$repository does not have the address --help: $listed_now"
-            ;;
-    esac
+    check_eq 1 "$r_status" "status"
+    check_contains "$r_err" "FATAL: The $what repository ($option --help) has an address that begins with -, which opam would read as an option" "message"
+    check_contains "$r_err" "Usage:" "the usage"
+    if [ "$root" = "$R" ]; then
+        check_eq "$listed" "$(repositories "$R")" "the repositories"
+    else
+        check_missing "$root" "no root made"
+    fi
 done <<'TABLE'
--e|new|ombrix-2.1.1|failed
--c|new|default|failed
--e|existing|ombrix-2.1.1|address
--c|existing|default|address
+-e|new|distribution
+-c|new|central
+-e|existing|distribution
+-c|existing|central
 TABLE
 cd - >/dev/null || exit 2
 

@@ -76,6 +76,21 @@ if [ -n "$STATEDIR" ] && [ -n "$VELQ_OPAM_ROOT" ]; then
     usage
     exit 1
 fi
+# refuse_option_like_address KIND OPTION ADDRESS: opam takes an address
+# that begins with "-" for one of its options ("--help" even ends the
+# command as if it were done), and after "--" for a path relative to the
+# current directory: neither is the repository the caller named.
+refuse_option_like_address() {
+    case $3 in
+        -*)
+            printf 'FATAL: The %s repository (-%s %s) has an address that begins with -, which opam would read as an option\n' "$1" "$2" "$3" >&2
+            usage
+            exit 1
+            ;;
+    esac
+}
+refuse_option_like_address distribution e "$OMBRIX_REPO"
+refuse_option_like_address central c "$CENTRAL_REPO"
 if [ -z "$CENTRAL_REPO" ]; then
     CENTRAL_REPO=$VELQ_CENTRAL_REPOSITORY_URL
 fi
