@@ -117,6 +117,34 @@ done <<'TABLE'
 TABLE
 cd - >/dev/null || exit 2
 
+# opam 2.1.2 ends "repository set-url" with 0 when the repository cannot be
+# fetched from the new address (it says "[ERROR] Could not update
+# repository"), and leaves the repository without its files. The central
+# address is tried three times (the recording sleep on PATH does not wait),
+# the distribution's once.
+UNREACHABLE='git+file:///nonexistent/x#main'
+# option | the repository | the attempts | the waits between them
+while IFS='|' read -r option repository attempts waits; do
+    case_begin "an address that cannot be fetched: $option on an existing root"
+    U=$SCRATCH/unreachable
+    cp -a "$R" "$U"
+    case $option in
+        -c) set -- -c "$UNREACHABLE" ;;
+        -e) set -- -c "$CENTRAL" -e "$UNREACHABLE" ;;
+    esac
+    rm -f "$LOG"
+    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$U" -o "$REAL_OPAM" "$@"
+    check_eq 40 "$r_status" "status ($r_err)"
+    check_contains "$r_err" "FATAL: opam could not fetch the repository $repository from $UNREACHABLE" "message"
+    check_eq "$attempts" "$(grep -c -- "-- repository set-url .*-- $repository $UNREACHABLE\$" <<<"$r_err")" "the attempts"
+    check_eq "$waits" "$(logged sleep | tr '\n' ' ')" "the waits"
+    case $r_out in *"=== opam repository list --all ==="*) harness_fail "the script went on after the failure" ;; esac
+    rm -rf "$U"
+done <<'TABLE'
+-c|default|3|sleep [2] sleep [8] 
+-e|ombrix-2.1.1|1|
+TABLE
+
 case_begin "a state directory's root evaluates the given OCaml"
 STATE=$SCRATCH/state
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -d "$STATE" -o "$REAL_OPAM" -v "$OCAML_HOME" \

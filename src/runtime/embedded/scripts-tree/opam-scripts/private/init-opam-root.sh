@@ -307,11 +307,49 @@ forget_repository_files() {
     fi
 }
 
+# set_repository_url return|fatal NAME URL [OPTION...]: "repository
+# set-url", which also fetches the repository from the address; "return"
+# hands a failure back, "fatal" ends the script with it. opam 2.1 ends 0
+# when the fetch fails, having only said so on its error output (and left
+# the repository without its files): that is a failure too, with the
+# status opam gives a failed "repository add" (40).
+set_repository_url() {
+    set_repository_url_ON_FAILURE=$1
+    set_repository_url_NAME=$2
+    set_repository_url_URL=$3
+    shift 3
+    set -- repository set-url --yes "$@" -- "$set_repository_url_NAME" "$set_repository_url_URL"
+    if [ "$set_repository_url_ON_FAILURE" = return ]; then
+        set -- --return-error-code "$@"
+    fi
+    # A subshell: the runner's error output is read even when the command
+    # ends the script.
+    set_repository_url_STATUS=0
+    (opam_exec "$@") 2>"$WORK/set-url.err" || set_repository_url_STATUS=$?
+    cat "$WORK/set-url.err" >&2
+    if [ "$set_repository_url_STATUS" -ne 0 ]; then
+        if [ "$set_repository_url_ON_FAILURE" = fatal ]; then
+            exit "$set_repository_url_STATUS"
+        fi
+        return "$set_repository_url_STATUS"
+    fi
+    # "[ERROR]" may be coloured.
+    if ! grep -q 'ERROR.*Could not update repository' "$WORK/set-url.err"; then
+        return 0
+    fi
+    if [ "$set_repository_url_ON_FAILURE" = fatal ]; then
+        printf 'FATAL: opam could not fetch the repository %s from %s\n' "$set_repository_url_NAME" "$set_repository_url_URL" >&2
+        exit 40
+    fi
+    printf 'opam could not fetch the repository %s from %s\n' "$set_repository_url_NAME" "$set_repository_url_URL" >&2
+    return 40
+}
+
 if ! is_repository_listed "$OMBRIX_NAME"; then
     forget_repository_files "$OMBRIX_NAME"
     opam_exec repository add --yes --dont-select --rank=1 -- "$OMBRIX_NAME" "$OMBRIX_URL"
 elif [ -n "$OMBRIX_REPO" ]; then
-    opam_exec repository set-url --yes -- "$OMBRIX_NAME" "$OMBRIX_REPO"
+    set_repository_url fatal "$OMBRIX_NAME" "$OMBRIX_REPO"
 fi
 
 if [ "$CENTRAL_ADDED" = OFF ]; then
@@ -324,11 +362,11 @@ if [ "$CENTRAL_ADDED" = OFF ]; then
     else
         # Setting the address also fetches the repository, which a flaky
         # network may refuse for a moment.
-        if ! opam_exec --return-error-code repository set-url --yes --all -- default "$CENTRAL_REPO"; then
+        if ! set_repository_url return default "$CENTRAL_REPO" --all; then
             sleep 2
-            if ! opam_exec --return-error-code repository set-url --yes --all -- default "$CENTRAL_REPO"; then
+            if ! set_repository_url return default "$CENTRAL_REPO" --all; then
                 sleep 8
-                opam_exec repository set-url --yes --all -- default "$CENTRAL_REPO"
+                set_repository_url fatal default "$CENTRAL_REPO" --all
             fi
         fi
     fi
