@@ -126,6 +126,20 @@ TEST_F(OpamReal, VelqInitMakesTheRootAndTheProjectSwitch) {
     auto listed = opam({"repository", "list", "--switch", name});
     EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
   }
+
+  // A root that lost its repositories' configuration: the repositories
+  // come back, selected by both switches as before, and the distribution's
+  // packages are there to install.
+  ASSERT_TRUE(platform::files::remove_file(root_ + "/repo/repos-config"));
+  auto reselected = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  ASSERT_EQ(reselected.exit_code, 0) << reselected.out << reselected.err;
+  for (const std::string& name : {std::string("playground"), project}) {
+    auto listed = opam({"repository", "list", "--switch", name});
+    EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("2 default "), std::string::npos) << listed.out;
+    auto actions = opam({"install", "--show-actions", "--switch", name, "conf-withvelq"});
+    EXPECT_EQ(actions.exit_code, 0) << name << ": " << actions.out << actions.err;
+  }
 }
 
 TEST_F(OpamReal, LauncherFirstUseMakesTheRootAndThePlayground) {

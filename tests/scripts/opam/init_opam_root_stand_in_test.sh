@@ -174,17 +174,15 @@ $(listing "$R")" "$(calls)" "opam calls"
 
 case_begin "repositories whose files are there but which the configuration does not list"
 # What opam leaves after it wrote the configuration anew: the files of every
-# repository, the central one listed. opam removes the files of the others
-# (it would refuse to add a repository whose files are there) and adds them
-# again.
+# repository, the central one listed. The files of the others go (opam
+# would refuse to add a repository whose files are there), and opam adds
+# them again; "repository remove" would unselect them in every switch.
 set_ombrix_url="opam [repository] [--root] [$R] [set-url] [--yes] [--] [ombrix-2.1.1] [$OMBRIX]"
 # the listed repository | the opam calls between the question and the listing
 cases=(
-    "default|opam [repository] [--root] [$R] [remove] [--all] [--yes] [--] [ombrix-2.1.1]
-opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=1] [--] [ombrix-2.1.1] [$OMBRIX]
+    "default|opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=1] [--] [ombrix-2.1.1] [$OMBRIX]
 $set_url"
     "ombrix-2.1.1|$set_ombrix_url
-opam [repository] [--root] [$R] [remove] [--all] [--yes] [--] [default]
 opam [repository] [--root] [$R] [add] [--yes] [--dont-select] [--rank=3] [--] [default] [$CENTRAL]"
 )
 for c in "${cases[@]}"; do

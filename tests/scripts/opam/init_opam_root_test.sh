@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # init-opam-root.sh against Debian's opam and local repositories: a new
-# root, a second run, a root that lost its configuration, re-initialisation
-# and a state directory's root.
+# root, a second run, a root that lost its configuration or its
+# repositories' configuration, re-initialisation and a state directory's
+# root.
 # velq-test-shells: dash bash
 # velq-test-labels: opam-real
 # velq-test-timeout: 900
@@ -55,22 +56,43 @@ check_eq 0 "$r_status" "status ($r_err)"
 check_eq "$listed" "$(repositories "$L")" "the repositories"
 rm -rf "$L"
 
+case_begin "a root that lost its repositories' configuration keeps what selects them"
+# repo/repos-config holds the repositories' addresses; which of them a
+# switch, and a switch made later, selects is kept elsewhere (the switch's
+# configuration, the root's), and must not be lost with it.
+L=$SCRATCH/lost-repos
+cp -a "$R" "$L"
+OPAMROOT='' "$REAL_OPAM" switch create --root "$L" --empty --repos=ombrix-2.1.1,default playground >/dev/null 2>&1 ||
+    harness_fail "the switch could not be made"
+selected=$(repositories "$L")
+check_contains "$selected" "ombrix-2.1.1 $OMBRIX playground(1/2)" "the switch's selection before"
+rm "$L/repo/repos-config"
+run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$L" -o "$REAL_OPAM" -v "$OCAML_HOME" \
+    -c "$CENTRAL" -e "$OMBRIX"
+check_eq 0 "$r_status" "status ($r_err)"
+check_eq "$selected" "$(repositories "$L")" "the repositories, the switch's selection and the default one"
+for package in conf-withvelq ocaml; do
+    actions=$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" install --show-actions --root "$L" --switch playground "$package" 2>&1)
+    check_contains "$actions" "install $package" "the switch sees $package"
+done
+rm -rf "$L"
+
 case_begin "-i re-initialises"
 run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$R" -o "$REAL_OPAM" -c "$CENTRAL" -i
 check_eq 0 "$r_status" "status ($r_err)"
 check_contains "$r_err" "-- init --yes --no-setup --bare --reinit -- default $CENTRAL" "opam init --reinit"
 check_eq "$listed" "$(repositories "$R")" "the repositories"
 
-# An address is opam's argument, never one of its options: "--help" would
-# print opam's manual and end the command as if it had done its work. Each
-# address, on a new root (init, add) and on an existing one (set-url), where
-# opam takes it for a directory.
-# opam reads the address as a path from the current directory, and may
-# lock it there.
+# An address that begins with "-" is refused before opam runs: opam would
+# read it as one of its options ("--help" printed opam's manual and ended
+# the command as if it had done its work), and after "--" as a path from
+# the current directory, which is not what the caller named either. Each
+# address, on a new root (init, add) and on an existing one (set-url).
+# Where opam did run, it could lock the current directory.
 mkdir -p "$SCRATCH/cwd"
 cd "$SCRATCH/cwd" || exit 2
-# option | root | the option's repository | what becomes of it
-while IFS='|' read -r option root repository outcome; do
+# option | root | the repository named in the refusal
+while IFS='|' read -r option root what; do
     case_begin "an address that begins with -: $option --help, $root root"
     case $root in new) root=$SCRATCH/dash$option ;; existing) root=$R ;; esac
     case $option in
@@ -79,24 +101,49 @@ while IFS='|' read -r option root repository outcome; do
     esac
     run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$root" -o "$REAL_OPAM" "$@"
     case $r_out$r_err in *"Opam Manual"*) harness_fail "opam showed its manual" ;; esac
-    listed_now=$(repositories "$root")
-    case $outcome in
-        failed)
-            [ "$r_status" -ne 0 ] || harness_fail "the script succeeded"
-            if grep -q "^$repository " <<<"$listed_now"; then harness_fail "$repository was added: $listed_now"; fi
-            ;;
-        address)
-            grep -q -- "^$repository  *[^ ]*/--help\( \|\$\)" <<<"$listed_now" ||
-                harness_fail "$repository does not have the address --help: $listed_now"
-            ;;
-    esac
+    check_eq 1 "$r_status" "status"
+    check_contains "$r_err" "FATAL: The $what repository ($option --help) has an address that begins with -, which opam would read as an option" "message"
+    check_contains "$r_err" "Usage:" "the usage"
+    if [ "$root" = "$R" ]; then
+        check_eq "$listed" "$(repositories "$R")" "the repositories"
+    else
+        check_missing "$root" "no root made"
+    fi
 done <<'TABLE'
--e|new|ombrix-2.1.1|failed
--c|new|default|failed
--e|existing|ombrix-2.1.1|address
--c|existing|default|address
+-e|new|distribution
+-c|new|central
+-e|existing|distribution
+-c|existing|central
 TABLE
 cd - >/dev/null || exit 2
+
+# opam 2.1.2 ends "repository set-url" with 0 when the repository cannot be
+# fetched from the new address (it says "[ERROR] Could not update
+# repository"), and leaves the repository without its files. The central
+# address is tried three times (the recording sleep on PATH does not wait),
+# the distribution's once.
+UNREACHABLE='git+file:///nonexistent/x#main'
+# option | the repository | the attempts | the waits between them
+while IFS='|' read -r option repository attempts waits; do
+    case_begin "an address that cannot be fetched: $option on an existing root"
+    U=$SCRATCH/unreachable
+    cp -a "$R" "$U"
+    case $option in
+        -c) set -- -c "$UNREACHABLE" ;;
+        -e) set -- -c "$CENTRAL" -e "$UNREACHABLE" ;;
+    esac
+    rm -f "$LOG"
+    run_capture r "$TEST_SHELL" "$INIT_OPAM_ROOT" -p "$ABI" -r "$U" -o "$REAL_OPAM" "$@"
+    check_eq 40 "$r_status" "status ($r_err)"
+    check_contains "$r_err" "FATAL: opam could not fetch the repository $repository from $UNREACHABLE" "message"
+    check_eq "$attempts" "$(grep -c -- "-- repository set-url .*-- $repository $UNREACHABLE\$" <<<"$r_err")" "the attempts"
+    check_eq "$waits" "$(logged sleep | tr '\n' ' ')" "the waits"
+    case $r_out in *"=== opam repository list --all ==="*) harness_fail "the script went on after the failure" ;; esac
+    rm -rf "$U"
+done <<'TABLE'
+-c|default|3|sleep [2] sleep [8] 
+-e|ombrix-2.1.1|1|
+TABLE
 
 case_begin "a state directory's root evaluates the given OCaml"
 STATE=$SCRATCH/state

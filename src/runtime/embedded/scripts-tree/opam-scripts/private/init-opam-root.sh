@@ -76,6 +76,21 @@ if [ -n "$STATEDIR" ] && [ -n "$VELQ_OPAM_ROOT" ]; then
     usage
     exit 1
 fi
+# refuse_option_like_address KIND OPTION ADDRESS: opam takes an address
+# that begins with "-" for one of its options ("--help" even ends the
+# command as if it were done), and after "--" for a path relative to the
+# current directory: neither is the repository the caller named.
+refuse_option_like_address() {
+    case $3 in
+        -*)
+            printf 'FATAL: The %s repository (-%s %s) has an address that begins with -, which opam would read as an option\n' "$1" "$2" "$3" >&2
+            usage
+            exit 1
+            ;;
+    esac
+}
+refuse_option_like_address distribution e "$OMBRIX_REPO"
+refuse_option_like_address central c "$CENTRAL_REPO"
 if [ -z "$CENTRAL_REPO" ]; then
     CENTRAL_REPO=$VELQ_CENTRAL_REPOSITORY_URL
 fi
@@ -272,21 +287,69 @@ is_repository_listed() {
     printf '%s\n' "$LISTED_REPOSITORIES" | grep -qxF -- "$1"
 }
 
+# has_repository_files NAME: the root holds the repository's files (opam
+# 2.1 keeps them as an archive).
+has_repository_files() {
+    [ -e "$OPAMROOT_UNIX/repo/$1" ] || [ -e "$OPAMROOT_UNIX/repo/$1.tar.gz" ]
+}
+
 # forget_repository_files NAME: the files of a repository that the
 # configuration does not list, which opam would take for a repository of
-# that name and refuse to add it. opam removes them itself: removing a
-# repository it does not know only deletes its files.
+# that name and refuse to add it. They go, and nothing else: which
+# repositories each switch selects, and a new switch by default, is kept
+# in the switches' and the root's configuration, which still name it when
+# only repo/repos-config was lost. The repository added again under that
+# name is selected as before; opam's "repository remove --all" would
+# unselect it everywhere.
 forget_repository_files() {
-    if [ -e "$OPAMROOT_UNIX/repo/$1" ] || [ -e "$OPAMROOT_UNIX/repo/$1.tar.gz" ]; then
-        opam_exec repository remove --all --yes -- "$1"
+    if has_repository_files "$1"; then
+        rm -rf "$OPAMROOT_UNIX/repo/$1" "$OPAMROOT_UNIX/repo/$1.tar.gz"
     fi
+}
+
+# set_repository_url return|fatal NAME URL [OPTION...]: "repository
+# set-url", which also fetches the repository from the address; "return"
+# hands a failure back, "fatal" ends the script with it. opam 2.1 ends 0
+# when the fetch fails, having only said so on its error output (and left
+# the repository without its files): that is a failure too, with the
+# status opam gives a failed "repository add" (40).
+set_repository_url() {
+    set_repository_url_ON_FAILURE=$1
+    set_repository_url_NAME=$2
+    set_repository_url_URL=$3
+    shift 3
+    set -- repository set-url --yes "$@" -- "$set_repository_url_NAME" "$set_repository_url_URL"
+    if [ "$set_repository_url_ON_FAILURE" = return ]; then
+        set -- --return-error-code "$@"
+    fi
+    # A subshell: the runner's error output is read even when the command
+    # ends the script.
+    set_repository_url_STATUS=0
+    (opam_exec "$@") 2>"$WORK/set-url.err" || set_repository_url_STATUS=$?
+    cat "$WORK/set-url.err" >&2
+    if [ "$set_repository_url_STATUS" -ne 0 ]; then
+        if [ "$set_repository_url_ON_FAILURE" = fatal ]; then
+            exit "$set_repository_url_STATUS"
+        fi
+        return "$set_repository_url_STATUS"
+    fi
+    # "[ERROR]" may be coloured.
+    if ! grep -q 'ERROR.*Could not update repository' "$WORK/set-url.err"; then
+        return 0
+    fi
+    if [ "$set_repository_url_ON_FAILURE" = fatal ]; then
+        printf 'FATAL: opam could not fetch the repository %s from %s\n' "$set_repository_url_NAME" "$set_repository_url_URL" >&2
+        exit 40
+    fi
+    printf 'opam could not fetch the repository %s from %s\n' "$set_repository_url_NAME" "$set_repository_url_URL" >&2
+    return 40
 }
 
 if ! is_repository_listed "$OMBRIX_NAME"; then
     forget_repository_files "$OMBRIX_NAME"
     opam_exec repository add --yes --dont-select --rank=1 -- "$OMBRIX_NAME" "$OMBRIX_URL"
 elif [ -n "$OMBRIX_REPO" ]; then
-    opam_exec repository set-url --yes -- "$OMBRIX_NAME" "$OMBRIX_REPO"
+    set_repository_url fatal "$OMBRIX_NAME" "$OMBRIX_REPO"
 fi
 
 if [ "$CENTRAL_ADDED" = OFF ]; then
@@ -299,11 +362,11 @@ if [ "$CENTRAL_ADDED" = OFF ]; then
     else
         # Setting the address also fetches the repository, which a flaky
         # network may refuse for a moment.
-        if ! opam_exec --return-error-code repository set-url --yes --all -- default "$CENTRAL_REPO"; then
+        if ! set_repository_url return default "$CENTRAL_REPO" --all; then
             sleep 2
-            if ! opam_exec --return-error-code repository set-url --yes --all -- default "$CENTRAL_REPO"; then
+            if ! set_repository_url return default "$CENTRAL_REPO" --all; then
                 sleep 8
-                opam_exec repository set-url --yes --all -- default "$CENTRAL_REPO"
+                set_repository_url fatal default "$CENTRAL_REPO" --all
             fi
         fi
     fi
