@@ -8,6 +8,19 @@
 BeforeDiscovery {
     Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
 
+    # The five text records of an installation, in the order written.
+    function New-Records {
+        param ([string] $Dir, [string] $VcVarsVer, [string] $WinSdkVer, [string] $MsvsPreference, [string] $CMakeGenerator)
+
+        [ordered]@{
+            "vsstudio.dir.txt"             = $Dir
+            "vsstudio.vcvars_ver.txt"      = $VcVarsVer
+            "vsstudio.winsdk.txt"          = $WinSdkVer
+            "vsstudio.msvs_preference.txt" = $MsvsPreference
+            "vsstudio.cmake_generator.txt" = $CMakeGenerator
+        }
+    }
+
     $Sdk10 = "Microsoft.VisualStudio.Component.Windows10SDK"
     $Sdk11 = "Microsoft.VisualStudio.Component.Windows11SDK"
     $VcTools = "Microsoft.VisualStudio.Component.VC.Tools.x86.x64"
@@ -28,32 +41,54 @@ BeforeDiscovery {
             "$Sdk11.22621" = "17.8.34129.139"
         })
 
+    # Newer than the 2019 Build Tools, kept as compatible, but without what
+    # the record needs: none of the listed Windows SDKs; a 17.9 kept by its
+    # 17.8 VC.Tools package (no tools version for 17.9); a major version 18
+    # kept by a compatible VC component (no CMake generator).
+    $Undescribable = [ordered]@{
+        "without a listed Windows SDK" = New-Installation -Path "C:\VS\2022 without an SDK" `
+            -Version "17.8.34330.188" -InstallDate "2024-03-03T10:00:00Z" -Packages ([ordered]@{
+                $VcTools = "17.8.34129.139"
+            })
+        "17.9 kept by its 17.8 VC.Tools"  = New-Installation -Path "C:\VS\17.9" -Version "17.9.34607.119" `
+            -InstallDate "2024-03-02T10:00:00Z" -Packages ([ordered]@{
+                $VcTools       = "17.8.34129.139"
+                "$Sdk11.22621" = "17.8.34129.139"
+            })
+        "18 with a compatible VC component" = New-Installation -Path "C:\VS\18" -Version "18.0.11010.32" `
+            -InstallDate "2024-03-01T10:00:00Z" -Packages ([ordered]@{
+                $VcTools                                            = "18.0.11010.1"
+                "Microsoft.VisualStudio.Component.VC.14.38.x86.x64" = "17.8.34129.139"
+                "$Sdk11.22621"                                      = "17.8.34129.139"
+            })
+    }
+    $Vs2019Records = New-Records "D:\Übersetzer\VS 2019" "14.29" "10.0.19041.0" "VS16.11" "Visual Studio 16 2019"
+
     $RecordCases = @(
         @{
             Name          = "two compatible installations"
             Installations = @($Vs2022, $Vs2019)
-            Records       = [ordered]@{
-                "vsstudio.dir.txt"             = "D:\Übersetzer\VS 2019"
-                "vsstudio.vcvars_ver.txt"      = "14.29"
-                "vsstudio.winsdk.txt"          = "10.0.19041.0"
-                "vsstudio.msvs_preference.txt" = "VS16.11"
-                "vsstudio.cmake_generator.txt" = "Visual Studio 16 2019"
-            }
+            Records       = $Vs2019Records
             JsonPaths     = @("D:\Übersetzer\VS 2019", "C:\Program Files\Microsoft Visual Studio\2022\Community")
         }
         @{
             Name          = "Visual Studio 17.8 with the VC.Tools package alone"
             Installations = @($Vs2022)
-            Records       = [ordered]@{
-                "vsstudio.dir.txt"             = "C:\Program Files\Microsoft Visual Studio\2022\Community"
-                "vsstudio.vcvars_ver.txt"      = "14.38"
-                "vsstudio.winsdk.txt"          = "10.0.22621.0"
-                "vsstudio.msvs_preference.txt" = "VS17.8"
-                "vsstudio.cmake_generator.txt" = "Visual Studio 17 2022"
-            }
+            Records       = New-Records "C:\Program Files\Microsoft Visual Studio\2022\Community" `
+                "14.38" "10.0.22621.0" "VS17.8" "Visual Studio 17 2022"
             JsonPaths     = @("C:\Program Files\Microsoft Visual Studio\2022\Community")
         }
     )
+    # The newest installation that cannot be described is passed over for
+    # the usable 2019 beside it.
+    foreach ($Name in $Undescribable.Keys) {
+        $RecordCases += @{
+            Name          = "the 2019 Build Tools beside a newer installation $Name"
+            Installations = @($Vs2019, $Undescribable[$Name])
+            Records       = $Vs2019Records
+            JsonPaths     = @($Undescribable[$Name].InstallationPath, "D:\Übersetzer\VS 2019")
+        }
+    }
 
     # Nothing fits: 16.4's tools were never verified, 15.9 lacks VC.Tools,
     # 14.0.25123 (Update 2) is older than the minimum, 14.0.25420.9 is just
@@ -140,12 +175,12 @@ BeforeAll {
 }
 
 # The installations reach the run phase as the data of the Describe block.
-Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatible = $Incompatible } {
+Describe "cache-vsstudio.ps1" -ForEach @{
+    RecordCases = $RecordCases; Incompatible = $Incompatible; Undescribable = @($Undescribable.Values)
+} {
     Context "records <Name>" -ForEach $RecordCases {
         BeforeAll {
-            $Case = New-Case
-            Install-StandInVSSetup -ParentHome $Case.ParentHome
-            Set-Installations -Case $Case -Installations $Installations
+            $Case = New-CaseWithInstallations -Installations $Installations
             $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
         }
 
@@ -271,9 +306,7 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
 
     Context "without a compatible installation" {
         BeforeAll {
-            $Case = New-Case
-            Install-StandInVSSetup -ParentHome $Case.ParentHome
-            Set-Installations -Case $Case -Installations $Incompatible
+            $Case = New-CaseWithInstallations -Installations $Incompatible
             $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
             $Lines = @(Split-Lines $Run.Out)
         }
@@ -294,6 +327,31 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
 
         It "advises what to install" {
             Assert-Advice -Lines $Lines -ExpectedComponents $Components
+        }
+    }
+
+    Context "when no compatible installation can be described" {
+        BeforeAll {
+            $Case = New-CaseWithInstallations -Installations $Undescribable
+            $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+        }
+
+        It "ends with 1 and writes nothing" {
+            $Run.ExitCode | Should -Be 1
+            $Run.Out | Should -BeNullOrEmpty
+            Get-EntryNames -Path $Case.ParentHome | Should -Be @("PowerShell")
+        }
+
+        It "says why each was passed over, newest first" {
+            $Said = Join-ErrorLines $Run.Err
+            $Reasons = @(
+                "C:\VS\2022 without an SDK (Visual Studio 17.8.34330.188): The Visual Studio at C:\VS\2022 without an SDK " +
+                "has none of the Windows SDKs 10.0.18362, 10.0.19041, 10.0.22621.0. Add one with the Visual Studio Installer."
+                "C:\VS\17.9 (Visual Studio 17.9.34607.119): Visual Studio 17.9 is not yet supported by Ombrix"
+                "C:\VS\18 (Visual Studio 18.0.11010.32): Visual Studio 18.0.11010.32 has no known CMake generator"
+            )
+            $Said | Should -BeLike ("*None of the compatible Visual Studio installations can be used. " +
+                "Each was passed over, newest first: - $($Reasons -join ' - ')*")
         }
     }
 
