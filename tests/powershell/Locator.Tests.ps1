@@ -78,6 +78,32 @@ BeforeDiscovery {
                 "14.38" "10.0.22621.0" "VS17.8" "Visual Studio 17 2022"
             JsonPaths     = @("C:\Program Files\Microsoft Visual Studio\2022\Community")
         }
+        @{
+            # 17.9 has no tools version of its own: the compatible VC
+            # component keeps it and gives the tools version.
+            Name          = "Visual Studio 17.9 with VC.14.38 its only compatible VC component"
+            Installations = @(
+                New-Installation -Path "C:\VS\17.9 with the 14.38 tools" -Version "17.9.34607.119" -Packages ([ordered]@{
+                        $VcTools                                            = "17.9.34607.79"
+                        "Microsoft.VisualStudio.Component.VC.14.39.x86.x64" = "17.9.34607.79"
+                        "Microsoft.VisualStudio.Component.VC.14.38.x86.x64" = "17.8.34129.139"
+                        "$Sdk11.22621"                                      = "17.8.34129.139"
+                    }))
+            Records       = New-Records "C:\VS\17.9 with the 14.38 tools" `
+                "14.38" "10.0.22621.0" "VS17.9" "Visual Studio 17 2022"
+            JsonPaths     = @("C:\VS\17.9 with the 14.38 tools")
+        }
+        @{
+            Name          = "Visual Studio of exactly the minimum version 14.0.25420.10"
+            Installations = @(
+                New-Installation -Path "C:\VS\14.0.25420.10" -Version "14.0.25420.10" -Packages ([ordered]@{
+                        $VcTools                                            = "16.11.32406.1"
+                        "Microsoft.VisualStudio.Component.VC.14.29.x86.x64" = "16.11.31314.256"
+                        "$Sdk10.18362"                                      = "16.0.28329.1"
+                    }))
+            Records       = New-Records "C:\VS\14.0.25420.10" "14.29" "10.0.18362.0" "VS14.0" "Visual Studio 14 2015"
+            JsonPaths     = @("C:\VS\14.0.25420.10")
+        }
     )
     # The newest installation that cannot be described is passed over for
     # the usable 2019 beside it.
@@ -92,8 +118,9 @@ BeforeDiscovery {
 
     # Nothing fits: 16.4's tools were never verified, 15.9 lacks VC.Tools,
     # 14.0.25123 (Update 2) is older than the minimum, 14.0.25420.9 is just
-    # older than it and has all the rest, and a 16.11 installation whose
-    # VC.Tools package is 16.4's has 16.4's tools.
+    # older than it and has all the rest, a 16.11 installation whose
+    # VC.Tools package is 16.4's has 16.4's tools, and a 16.11 installation
+    # with a compatible VC component lacks VC.Tools.
     $Incompatible = @(
         New-Installation -Path "C:\VS\16.4" -Version "16.4.29709.97" -Packages ([ordered]@{
                 $VcTools       = "16.4.29409.204"
@@ -113,6 +140,10 @@ BeforeDiscovery {
         New-Installation -Path "C:\VS\16.11 with 16.4 tools" -Version "16.11.34601.136" -Packages ([ordered]@{
                 $VcTools       = "16.4.29409.204"
                 "$Sdk10.18362" = "16.0.28329.1"
+            })
+        New-Installation -Path "C:\VS\16.11 without VC.Tools" -Version "16.11.34601.136" -Packages ([ordered]@{
+                "Microsoft.VisualStudio.Component.VC.14.29.x86.x64" = "16.11.31314.256"
+                "$Sdk10.18362"                                      = "16.0.28329.1"
             })
     )
 }
@@ -224,7 +255,9 @@ Describe "cache-vsstudio.ps1" -ForEach @{
     }
 
     # The stand-in's VSSetup is the one to use: a VSSetup of the user's own
-    # listed first on the module path would end the run with an error.
+    # listed first on the module path would end the run with an error. A
+    # path holding "[ab]" read as a pattern would name the decoy beside it,
+    # "... a", whose modules end the run with an error.
     It "records the installation <Name>" -ForEach @(
         @{ Name = "from a scripts directory whose path holds [ and ]"; Where = "scripts" }
         @{ Name = "into a parent home whose path holds [ and ]"; Where = "parent home" }
@@ -234,12 +267,21 @@ Describe "cache-vsstudio.ps1" -ForEach @{
         $VelqPath = $Scripts
         $Environment = $Case.Environment
         if ($Where -eq "scripts") {
-            $VelqPath = Join-Path $Case.Dir "velq [scripts]"
+            $VelqPath = Join-Path $Case.Dir "velq [ab]"
             Copy-Item -LiteralPath $Scripts -Destination $VelqPath -Recurse
+            $Decoy = Join-Path $Case.Dir "velq a"
+            Copy-Item -LiteralPath $Scripts -Destination $Decoy -Recurse
+            foreach ($Module in "Machine", "DeploymentHash") {
+                Set-Content -LiteralPath (Join-Path $Decoy "vendor" "pkgrt" "src" "windows" $Module "$Module.psm1") -Value (
+                    "throw 'the decoy $Module was imported'")
+            }
         }
         if ($Where -eq "parent home") {
-            $Environment.LOCALAPPDATA = Join-Path $Case.Dir "Local [AppData]"
+            $Environment.LOCALAPPDATA = Join-Path $Case.Dir "Local [ab]"
             $Case.ParentHome = Join-Path $Environment.LOCALAPPDATA "Programs" "VelQ"
+            $Decoy = Join-Path (Get-ModuleDirectory -ParentHome (Join-Path $Case.Dir "Local a" "Programs" "VelQ")) "VSSetup"
+            New-Item -ItemType Directory -Path $Decoy | Out-Null
+            Set-Content -LiteralPath (Join-Path $Decoy "VSSetup.psm1") -Value "throw 'the decoy VSSetup was imported'"
         }
         if ($Where -eq "module path") {
             $Decoy = Join-Path $Case.Dir "My Modules"
