@@ -2,8 +2,9 @@
 # the loopback interface that serves small archives: refused without a
 # pinned digest and on a wrong one (nothing left behind), expanded into the
 # module directory on the right one (the test pins the address and digest
-# settings of the Machine module), never written through a link planted in
-# the temporary directory, and not repeated by a later run.
+# settings of the Machine module) with the temporary directory it made
+# removed, never written through a link planted in the temporary directory,
+# and not repeated by a later run.
 
 BeforeAll {
     Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
@@ -97,7 +98,7 @@ Describe "Import-VSSetup" {
         $Deployment = Get-Hex16 (Get-ExpectedDeploymentId)
         Get-Tree -Path (Join-Path $Case.ParentHome "PowerShell") |
             Where-Object { $_ -notin @($Deployment, (Join-Path $Deployment "Modules")) } | Should -BeNullOrEmpty
-        Get-Tree -Path $Temp | Should -BeNullOrEmpty
+        Test-Path -LiteralPath $Temp | Should -BeFalse
         InModuleScope Machine { Get-Command Get-VSSetupInstance -ErrorAction SilentlyContinue } | Should -BeNullOrEmpty
     }
 
@@ -148,8 +149,9 @@ Describe "Import-VSSetup" {
                 Should -BeExactly (Join-Path $Modules "VSSetup" "VSSetup.psm1")
         }
 
-        It "leaves nothing in the temporary directory" {
-            Get-Tree -Path (Join-Path $Case.Temp "vssetup") | Should -BeNullOrEmpty
+        It "removes the temporary directory it made" {
+            Test-Path -LiteralPath (Join-Path $Case.Temp "vssetup") | Should -BeFalse
+            Get-Tree -Path $Case.Temp | Should -BeNullOrEmpty
         }
 
         It "is found by a later run of the locator, which downloads nothing" {

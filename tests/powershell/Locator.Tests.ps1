@@ -8,6 +8,19 @@
 BeforeDiscovery {
     Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
 
+    # The five text records of an installation, in the order written.
+    function New-Records {
+        param ([string] $Dir, [string] $VcVarsVer, [string] $WinSdkVer, [string] $MsvsPreference, [string] $CMakeGenerator)
+
+        [ordered]@{
+            "vsstudio.dir.txt"             = $Dir
+            "vsstudio.vcvars_ver.txt"      = $VcVarsVer
+            "vsstudio.winsdk.txt"          = $WinSdkVer
+            "vsstudio.msvs_preference.txt" = $MsvsPreference
+            "vsstudio.cmake_generator.txt" = $CMakeGenerator
+        }
+    }
+
     $Sdk10 = "Microsoft.VisualStudio.Component.Windows10SDK"
     $Sdk11 = "Microsoft.VisualStudio.Component.Windows11SDK"
     $VcTools = "Microsoft.VisualStudio.Component.VC.Tools.x86.x64"
@@ -28,37 +41,86 @@ BeforeDiscovery {
             "$Sdk11.22621" = "17.8.34129.139"
         })
 
+    # Newer than the 2019 Build Tools, kept as compatible, but without what
+    # the record needs: none of the listed Windows SDKs; a 17.9 kept by its
+    # 17.8 VC.Tools package (no tools version for 17.9); a major version 18
+    # kept by a compatible VC component (no CMake generator).
+    $Undescribable = [ordered]@{
+        "without a listed Windows SDK" = New-Installation -Path "C:\VS\2022 without an SDK" `
+            -Version "17.8.34330.188" -InstallDate "2024-03-03T10:00:00Z" -Packages ([ordered]@{
+                $VcTools = "17.8.34129.139"
+            })
+        "17.9 kept by its 17.8 VC.Tools"  = New-Installation -Path "C:\VS\17.9" -Version "17.9.34607.119" `
+            -InstallDate "2024-03-02T10:00:00Z" -Packages ([ordered]@{
+                $VcTools       = "17.8.34129.139"
+                "$Sdk11.22621" = "17.8.34129.139"
+            })
+        "18 with a compatible VC component" = New-Installation -Path "C:\VS\18" -Version "18.0.11010.32" `
+            -InstallDate "2024-03-01T10:00:00Z" -Packages ([ordered]@{
+                $VcTools                                            = "18.0.11010.1"
+                "Microsoft.VisualStudio.Component.VC.14.38.x86.x64" = "17.8.34129.139"
+                "$Sdk11.22621"                                      = "17.8.34129.139"
+            })
+    }
+    $Vs2019Records = New-Records "D:\Übersetzer\VS 2019" "14.29" "10.0.19041.0" "VS16.11" "Visual Studio 16 2019"
+
     $RecordCases = @(
         @{
             Name          = "two compatible installations"
             Installations = @($Vs2022, $Vs2019)
-            Records       = [ordered]@{
-                "vsstudio.dir.txt"             = "D:\Übersetzer\VS 2019"
-                "vsstudio.vcvars_ver.txt"      = "14.29"
-                "vsstudio.winsdk.txt"          = "10.0.19041.0"
-                "vsstudio.msvs_preference.txt" = "VS16.11"
-                "vsstudio.cmake_generator.txt" = "Visual Studio 16 2019"
-            }
+            Records       = $Vs2019Records
             JsonPaths     = @("D:\Übersetzer\VS 2019", "C:\Program Files\Microsoft Visual Studio\2022\Community")
         }
         @{
             Name          = "Visual Studio 17.8 with the VC.Tools package alone"
             Installations = @($Vs2022)
-            Records       = [ordered]@{
-                "vsstudio.dir.txt"             = "C:\Program Files\Microsoft Visual Studio\2022\Community"
-                "vsstudio.vcvars_ver.txt"      = "14.38"
-                "vsstudio.winsdk.txt"          = "10.0.22621.0"
-                "vsstudio.msvs_preference.txt" = "VS17.8"
-                "vsstudio.cmake_generator.txt" = "Visual Studio 17 2022"
-            }
+            Records       = New-Records "C:\Program Files\Microsoft Visual Studio\2022\Community" `
+                "14.38" "10.0.22621.0" "VS17.8" "Visual Studio 17 2022"
             JsonPaths     = @("C:\Program Files\Microsoft Visual Studio\2022\Community")
         }
+        @{
+            # 17.9 has no tools version of its own: the compatible VC
+            # component keeps it and gives the tools version.
+            Name          = "Visual Studio 17.9 with VC.14.38 its only compatible VC component"
+            Installations = @(
+                New-Installation -Path "C:\VS\17.9 with the 14.38 tools" -Version "17.9.34607.119" -Packages ([ordered]@{
+                        $VcTools                                            = "17.9.34607.79"
+                        "Microsoft.VisualStudio.Component.VC.14.39.x86.x64" = "17.9.34607.79"
+                        "Microsoft.VisualStudio.Component.VC.14.38.x86.x64" = "17.8.34129.139"
+                        "$Sdk11.22621"                                      = "17.8.34129.139"
+                    }))
+            Records       = New-Records "C:\VS\17.9 with the 14.38 tools" `
+                "14.38" "10.0.22621.0" "VS17.9" "Visual Studio 17 2022"
+            JsonPaths     = @("C:\VS\17.9 with the 14.38 tools")
+        }
+        @{
+            Name          = "Visual Studio of exactly the minimum version 14.0.25420.10"
+            Installations = @(
+                New-Installation -Path "C:\VS\14.0.25420.10" -Version "14.0.25420.10" -Packages ([ordered]@{
+                        $VcTools                                            = "16.11.32406.1"
+                        "Microsoft.VisualStudio.Component.VC.14.29.x86.x64" = "16.11.31314.256"
+                        "$Sdk10.18362"                                      = "16.0.28329.1"
+                    }))
+            Records       = New-Records "C:\VS\14.0.25420.10" "14.29" "10.0.18362.0" "VS14.0" "Visual Studio 14 2015"
+            JsonPaths     = @("C:\VS\14.0.25420.10")
+        }
     )
+    # The newest installation that cannot be described is passed over for
+    # the usable 2019 beside it.
+    foreach ($Name in $Undescribable.Keys) {
+        $RecordCases += @{
+            Name          = "the 2019 Build Tools beside a newer installation $Name"
+            Installations = @($Vs2019, $Undescribable[$Name])
+            Records       = $Vs2019Records
+            JsonPaths     = @($Undescribable[$Name].InstallationPath, "D:\Übersetzer\VS 2019")
+        }
+    }
 
     # Nothing fits: 16.4's tools were never verified, 15.9 lacks VC.Tools,
     # 14.0.25123 (Update 2) is older than the minimum, 14.0.25420.9 is just
-    # older than it and has all the rest, and a 16.11 installation whose
-    # VC.Tools package is 16.4's has 16.4's tools.
+    # older than it and has all the rest, a 16.11 installation whose
+    # VC.Tools package is 16.4's has 16.4's tools, and a 16.11 installation
+    # with a compatible VC component lacks VC.Tools.
     $Incompatible = @(
         New-Installation -Path "C:\VS\16.4" -Version "16.4.29709.97" -Packages ([ordered]@{
                 $VcTools       = "16.4.29409.204"
@@ -78,6 +140,10 @@ BeforeDiscovery {
         New-Installation -Path "C:\VS\16.11 with 16.4 tools" -Version "16.11.34601.136" -Packages ([ordered]@{
                 $VcTools       = "16.4.29409.204"
                 "$Sdk10.18362" = "16.0.28329.1"
+            })
+        New-Installation -Path "C:\VS\16.11 without VC.Tools" -Version "16.11.34601.136" -Packages ([ordered]@{
+                "Microsoft.VisualStudio.Component.VC.14.29.x86.x64" = "16.11.31314.256"
+                "$Sdk10.18362"                                      = "16.0.28329.1"
             })
     )
 }
@@ -140,12 +206,12 @@ BeforeAll {
 }
 
 # The installations reach the run phase as the data of the Describe block.
-Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatible = $Incompatible } {
+Describe "cache-vsstudio.ps1" -ForEach @{
+    RecordCases = $RecordCases; Incompatible = $Incompatible; Undescribable = @($Undescribable.Values)
+} {
     Context "records <Name>" -ForEach $RecordCases {
         BeforeAll {
-            $Case = New-Case
-            Install-StandInVSSetup -ParentHome $Case.ParentHome
-            Set-Installations -Case $Case -Installations $Installations
+            $Case = New-CaseWithInstallations -Installations $Installations
             $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
         }
 
@@ -189,7 +255,9 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
     }
 
     # The stand-in's VSSetup is the one to use: a VSSetup of the user's own
-    # listed first on the module path would end the run with an error.
+    # listed first on the module path would end the run with an error. A
+    # path holding "[ab]" read as a pattern would name the decoy beside it,
+    # "... a", whose modules end the run with an error.
     It "records the installation <Name>" -ForEach @(
         @{ Name = "from a scripts directory whose path holds [ and ]"; Where = "scripts" }
         @{ Name = "into a parent home whose path holds [ and ]"; Where = "parent home" }
@@ -199,12 +267,21 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
         $VelqPath = $Scripts
         $Environment = $Case.Environment
         if ($Where -eq "scripts") {
-            $VelqPath = Join-Path $Case.Dir "velq [scripts]"
+            $VelqPath = Join-Path $Case.Dir "velq [ab]"
             Copy-Item -LiteralPath $Scripts -Destination $VelqPath -Recurse
+            $Decoy = Join-Path $Case.Dir "velq a"
+            Copy-Item -LiteralPath $Scripts -Destination $Decoy -Recurse
+            foreach ($Module in "Machine", "DeploymentHash") {
+                Set-Content -LiteralPath (Join-Path $Decoy "vendor" "pkgrt" "src" "windows" $Module "$Module.psm1") -Value (
+                    "throw 'the decoy $Module was imported'")
+            }
         }
         if ($Where -eq "parent home") {
-            $Environment.LOCALAPPDATA = Join-Path $Case.Dir "Local [AppData]"
+            $Environment.LOCALAPPDATA = Join-Path $Case.Dir "Local [ab]"
             $Case.ParentHome = Join-Path $Environment.LOCALAPPDATA "Programs" "VelQ"
+            $Decoy = Join-Path (Get-ModuleDirectory -ParentHome (Join-Path $Case.Dir "Local a" "Programs" "VelQ")) "VSSetup"
+            New-Item -ItemType Directory -Path $Decoy | Out-Null
+            Set-Content -LiteralPath (Join-Path $Decoy "VSSetup.psm1") -Value "throw 'the decoy VSSetup was imported'"
         }
         if ($Where -eq "module path") {
             $Decoy = Join-Path $Case.Dir "My Modules"
@@ -271,9 +348,7 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
 
     Context "without a compatible installation" {
         BeforeAll {
-            $Case = New-Case
-            Install-StandInVSSetup -ParentHome $Case.ParentHome
-            Set-Installations -Case $Case -Installations $Incompatible
+            $Case = New-CaseWithInstallations -Installations $Incompatible
             $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
             $Lines = @(Split-Lines $Run.Out)
         }
@@ -294,6 +369,31 @@ Describe "cache-vsstudio.ps1" -ForEach @{ RecordCases = $RecordCases; Incompatib
 
         It "advises what to install" {
             Assert-Advice -Lines $Lines -ExpectedComponents $Components
+        }
+    }
+
+    Context "when no compatible installation can be described" {
+        BeforeAll {
+            $Case = New-CaseWithInstallations -Installations $Undescribable
+            $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+        }
+
+        It "ends with 1 and writes nothing" {
+            $Run.ExitCode | Should -Be 1
+            $Run.Out | Should -BeNullOrEmpty
+            Get-EntryNames -Path $Case.ParentHome | Should -Be @("PowerShell")
+        }
+
+        It "says why each was passed over, newest first" {
+            $Said = Join-ErrorLines $Run.Err
+            $Reasons = @(
+                "C:\VS\2022 without an SDK (Visual Studio 17.8.34330.188): The Visual Studio at C:\VS\2022 without an SDK " +
+                "has none of the Windows SDKs 10.0.18362, 10.0.19041, 10.0.22621.0. Add one with the Visual Studio Installer."
+                "C:\VS\17.9 (Visual Studio 17.9.34607.119): Visual Studio 17.9 is not yet supported by Ombrix"
+                "C:\VS\18 (Visual Studio 18.0.11010.32): Visual Studio 18.0.11010.32 has no known CMake generator"
+            )
+            $Said | Should -BeLike ("*None of the compatible Visual Studio installations can be used. " +
+                "Each was passed over, newest first: - $($Reasons -join ' - ')*")
         }
     }
 

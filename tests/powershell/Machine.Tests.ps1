@@ -25,6 +25,22 @@ BeforeAll {
             "Visual Studio $Vs is not yet supported by Ombrix"
         }
     }
+
+    # An installation of VSSetup's shape (through the stand-in).
+    function Get-Installation {
+        param ([string] $Version, [System.Collections.IDictionary] $Packages)
+
+        $Case = New-Case
+        Set-Installations -Case $Case -Installations @(
+            New-Installation -Path "C:\VS" -Version $Version -Packages $Packages)
+        $env:VELQ_TEST_VS_INSTANCES = $Case.Instances
+        try {
+            Get-VSSetupInstance
+        }
+        finally {
+            Remove-Item Env:VELQ_TEST_VS_INSTANCES
+        }
+    }
 }
 
 Describe "Get-Sha256Hex16OfText" {
@@ -121,21 +137,6 @@ Describe "Get-CompatibleVisualStudioVcVarsVer" {
 
 Describe "Get-VisualStudioProperties" {
     BeforeAll {
-        # An installation of VSSetup's shape (through the stand-in).
-        function Get-Installation {
-            param ([string] $Version, [System.Collections.IDictionary] $Packages)
-
-            $Case = New-Case
-            Set-Installations -Case $Case -Installations @(
-                New-Installation -Path "C:\VS" -Version $Version -Packages $Packages)
-            $env:VELQ_TEST_VS_INSTANCES = $Case.Instances
-            try {
-                Get-VSSetupInstance
-            }
-            finally {
-                Remove-Item Env:VELQ_TEST_VS_INSTANCES
-            }
-        }
         $VcTools = "Microsoft.VisualStudio.Component.VC.Tools.x86.x64"
         $Sdk = "Microsoft.VisualStudio.Component.Windows10SDK.18362"
     }
@@ -167,6 +168,28 @@ Describe "Get-VisualStudioProperties" {
         { Get-VisualStudioProperties -VisualStudioInstallation $Installation } |
             Should -Throw -ExpectedMessage ("The Visual Studio at C:\VS has none of the Windows SDKs " +
                 "10.0.18362, 10.0.19041, 10.0.22621.0. Add one with the Visual Studio Installer.")
+    }
+}
+
+# The selection by VSSetup asks for VC.Tools too; this is the check that
+# stands when an installation reaches the tools test without it.
+Describe "the compiler tools test of an installation" {
+    It "<Verdict> <Name>" -ForEach @(
+        @{ Name = "a compatible VC component without VC.Tools"; Verdict = "refuses"; Expected = $false
+            Packages = [ordered]@{ "Microsoft.VisualStudio.Component.VC.14.29.x86.x64" = "16.11.31314.256" }
+        }
+        @{ Name = "a compatible VC component with VC.Tools of no tools version"; Verdict = "keeps"; Expected = $true
+            Packages = [ordered]@{
+                "Microsoft.VisualStudio.Component.VC.Tools.x86.x64" = "17.9.34607.79"
+                "Microsoft.VisualStudio.Component.VC.14.38.x86.x64" = "17.8.34129.139"
+            }
+        }
+    ) {
+        $Installation = Get-Installation -Version "17.9.34607.119" -Packages $Packages
+        InModuleScope Machine -Parameters @{ Installation = $Installation } {
+            param ($Installation)
+            Test-CompatibleVcTools -VisualStudioInstallation $Installation
+        } | Should -Be $Expected
     }
 }
 

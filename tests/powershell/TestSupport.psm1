@@ -141,6 +141,21 @@ function Set-Installations {
     [System.IO.File]::WriteAllText($Case.Instances, $Json)
 }
 
+# A fresh case with the stand-in VSSetup in place, giving these
+# installations.
+function New-CaseWithInstallations {
+    param (
+        [AllowEmptyCollection()]
+        [object[]]
+        $Installations = @()
+    )
+
+    $Case = New-Case
+    Install-StandInVSSetup -ParentHome $Case.ParentHome
+    Set-Installations -Case $Case -Installations $Installations
+    $Case
+}
+
 # Runs pwsh (the one first on PATH) with the arguments, the test's own
 # environment changed by Environment (a null value removes a variable), and
 # an empty standard input. Gives Out, Err and ExitCode.

@@ -276,4 +276,25 @@ check_eq 0 "$r_status" "status"
 check_contains "$(stand_in_log cmd.exe)" "[-vcvars_ver=14.29] [-winsdk=10.0.19041.0] [-arch=x64]" "the given versions"
 check_eq 0 "$(pairs out.sexp | grep -c '^VELQ_COMPILE_VS_')" "Visual Studio settings are not written as pairs"
 
+case_begin launcher-quoting
+# An installation in a user's directory whose name holds a quote: every
+# value of the launcher that names it (the developer environment, the
+# compiler's PATH entries, the generator instance, the tools) reads back
+# unchanged.
+vs="$SCRATCH/Users/O'Brien/VS 2022"
+bin=$vs/VC/Tools/MSVC/14.38.33130/bin/HostX64/x64
+mkdir -p "$vs/Common7/Tools" "$vs/Common7/IDE" "$bin"
+: >"$vs/Common7/Tools/VsDevCmd.bat"
+for tool in cl.exe link.exe ml64.exe; do cp "$STAND_INS/msvc-tool" "$bin/$tool"; done
+vswin=$(win "$vs")
+listing
+record
+lib 'autodetect_compiler launch.sh'
+check_eq 0 "$r_status" "launcher written ($r_err)"
+run_capture r ./launch.sh sh -c 'printf "%s\n" "$INCLUDE" "$CMAKE_GENERATOR_INSTANCE_RECOMMENDED" "$CC" "$PATH"'
+check_eq "0|$vswin\\VC\\Tools\\MSVC\\14.38.33130\\include;C:\\Program Files (x86)\\Windows Kits\\10\\include\\10.0.22621.0\\ucrt;
+$vswin
+$(dos "$bin/cl.exe")
+$bin:$vs/Common7/IDE:$bin:$vs/Common7/Tools:$PATH" "$r_status|$r_out" "INCLUDE, the instance, CC and PATH"
+
 finish

@@ -13,6 +13,11 @@ powershell=${VELQ_TEST_INPUTS_DIR:?run the tests through CTest}/powershell
 if [ ! -x "$powershell/bin/pwsh" ] || [ ! -d "$powershell/modules/Pester" ]; then
   skip "PowerShell 7 and Pester 5 are not installed in $powershell (scripts/setup.sh installs them)"
 fi
+# Where that PowerShell does not start (dotnet gone since the set-up), the
+# runner skips every Pester file, and none of the cases below can be seen.
+if ! "$powershell/bin/pwsh" -NoProfile -NonInteractive -Command 'exit 0' >/dev/null 2>&1 </dev/null; then
+  skip "PowerShell 7 in $powershell does not start here"
+fi
 
 tests_file=$SCRATCH/Probe.Tests.ps1
 printf 'Describe "probe" { It "runs" { 1 | Should -Be 1 } }\n' >"$tests_file"

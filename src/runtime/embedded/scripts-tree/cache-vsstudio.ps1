@@ -64,8 +64,26 @@ if ($env:TEMP) {
 Import-VSSetup -TempPath (Join-Path $TempRoot "vssetup")
 
 $CompatibleVisualStudios = @(Get-CompatibleVisualStudios -ErrorIfNotFound)
-$VisualStudio = $CompatibleVisualStudios[0]
-$Properties = Get-VisualStudioProperties -VisualStudioInstallation $VisualStudio
+
+# The newest installation whose record can be computed; one that cannot (no
+# Windows SDK of the list, no known tools version or CMake generator) is
+# passed over for an older one, and the reason kept.
+$VisualStudio = $null
+$PassedOver = @()
+foreach ($Candidate in $CompatibleVisualStudios) {
+    try {
+        $Properties = Get-VisualStudioProperties -VisualStudioInstallation $Candidate
+        $VisualStudio = $Candidate
+        break
+    }
+    catch {
+        $PassedOver += "$($Candidate.InstallationPath) (Visual Studio $($Candidate.InstallationVersion)): $($_.Exception.Message)"
+    }
+}
+if ($null -eq $VisualStudio) {
+    throw ("None of the compatible Visual Studio installations can be used. Each was passed over, newest first:" +
+        [Environment]::NewLine + (($PassedOver | ForEach-Object { "- $_" }) -join [Environment]::NewLine))
+}
 
 Write-Information "Configuring VelQ to use the compatible Visual Studio found at: $($VisualStudio.InstallationPath)"
 

@@ -176,6 +176,9 @@ function Import-VSSetup {
             throw ("No SHA-256 digest is pinned for the VSSetup $VsSetupVer archive, so it is not downloaded. " +
                 "Install the VSSetup $VsSetupVer module into $VsSetupPath yourself.")
         }
+        # The temporary directory is removed afterwards when this call made
+        # it and nothing else was put in it.
+        $MadeTempPath = -not (Test-Path -LiteralPath $TempPath)
         New-Item -Path $TempPath -ItemType Directory -Force | Out-Null
         # A name no one can guess, made here and nowhere before (New-Item
         # without -Force fails on anything already there).
@@ -221,6 +224,14 @@ function Import-VSSetup {
         }
         finally {
             Remove-Item -LiteralPath $DownloadPath -Recurse -Force
+            if ($MadeTempPath) {
+                try {
+                    # Removes the directory only when it is empty.
+                    [System.IO.Directory]::Delete($TempPath, $false)
+                }
+                catch [System.IO.IOException] {
+                }
+            }
         }
     }
     # The manifest when the module has one, as Import-Module does with a
