@@ -5,8 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "common/base/path.hpp"
 #include "common/base/strings.hpp"
@@ -293,6 +298,39 @@ TEST_F(User_runner, UnixUtilitiesRemovalDeletesItsTreesAndAnEmptyTools) {
     }
     EXPECT_THAT(archive.leftover_temp_dirs(), IsEmpty());
     ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
+  }
+}
+
+// Uninstalls of one prefix started at once (from two terminals, say) each
+// end as a lone one does, whichever of them takes an entry first: an entry
+// that another one removed meanwhile is removed. A tree of read-only files,
+// as tools leave them.
+TEST_F(User_runner, UninstallsOfOnePrefixAtOnceEachSucceed) {
+  if (windows)
+    GTEST_SKIP() << "Windows keeps a file that one removal deletes until its handle closes: the "
+                    "others wait for it as for a file in use";
+  constexpr int uninstalls = 3;
+  archive.program(user_runner);
+  // Each round starts them a little further apart, so that one's walk
+  // meets another's removal at other moments.
+  for (int apart_ms = 0; apart_ms <= 30; apart_ms += 2) {
+    SCOPED_TRACE(fmt::format("started {} ms apart", apart_ms));
+    for (const char* tree : {"tools/unixutils", "tools/MSYS2/usr"})
+      for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 5; ++f)
+          test_support::write_file(in_prefix(fmt::format("{}/d{}/e{}/f", tree, d, f)), "x", 0444);
+    std::vector<std::future<test_support::Program_run>> runs;
+    for (int i = 0; i < uninstalls; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(apart_ms));
+      runs.push_back(std::async(
+          std::launch::async, [this] { return run_command("uninstall-user-offline-unixutils"); }));
+    }
+    for (auto& run : runs) {
+      const auto ran = run.get();
+      EXPECT_EQ(ran.exit_code, 0) << ran.err;
+      EXPECT_THAT(ran.err, IsEmpty());
+    }
+    EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
   }
 }
 

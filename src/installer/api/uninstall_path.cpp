@@ -79,7 +79,8 @@ std::string quote_for_batch(std::string_view path) {
 // entries included, removed as a link; nothing is followed. A link that
 // cannot be removed as a link (wine cannot remove a Unix link without
 // acting on what it leads to) is an error, met before any file of the tree
-// is deleted; so is one still there afterwards.
+// is deleted; so is one still there afterwards. A directory that another
+// removal of the same tree took meanwhile holds no link.
 base::Result<void> remove_links(const std::string& path) {
   if (VELQ_TRY(platform::files::is_symlink(path))) {
     VELQ_CHECK(platform::files::remove_tree(path));
@@ -88,13 +89,11 @@ base::Result<void> remove_links(const std::string& path) {
     return {};
   }
   if (!VELQ_TRY(platform::files::is_directory(path))) return {};
-  for (const std::string& name : VELQ_TRY(platform::files::list_dir(path)))
+  auto names = platform::files::list_dir(path);
+  if (!names && !VELQ_TRY(platform::files::entry_exists(path))) return {};
+  for (const std::string& name : VELQ_TRY(std::move(names)))
     VELQ_CHECK(remove_links(base::path::join(path, name)));
   return {};
-}
-
-base::Result<bool> still_there(const std::string& path) {
-  return VELQ_TRY(platform::files::exists(path)) || VELQ_TRY(platform::files::is_symlink(path));
 }
 
 enum class Kind { directory, file };
@@ -136,7 +135,7 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
   // act on what it leads to.
   const auto unlinked = remove_links(*target);
   if (!unlinked) uninstall_failed(id, what, *target, unlinked.error());
-  const auto left = still_there(*target);
+  const auto left = platform::files::entry_exists(*target);
   if (!left) uninstall_failed(id, what, *target, left.error());
   if (!*left) return;
   const base::Result<void> removed =
@@ -255,7 +254,7 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
     if (problem.empty()) {
       // The command processor can end with 0 and print nothing although the
       // removal did not happen; only the path's absence counts as done.
-      if (!VELQ_TRY(still_there(target))) return {};
+      if (!VELQ_TRY(platform::files::entry_exists(target))) return {};
       problem = "The removal command reported success but the path is still there.";
     }
     const double elapsed = whole_seconds() - start;
@@ -280,9 +279,11 @@ void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
 base::Result<void> lies_within(std::string_view path, std::string_view within) {
   const std::string target = VELQ_TRY(removal_target(path));
   const std::string parent = base::path::parent(target);
-  if (!VELQ_TRY(platform::files::exists(parent))) return {};
+  // Also a parent that another removal took after the path was named.
+  auto resolved_parent = platform::files::real_path(parent);
+  if (!resolved_parent && !VELQ_TRY(platform::files::exists(parent))) return {};
   const std::string resolved =
-      base::path::join(VELQ_TRY(platform::files::real_path(parent)), base::path::basename(target));
+      base::path::join(VELQ_TRY(std::move(resolved_parent)), base::path::basename(target));
   const std::string resolved_within = VELQ_TRY(platform::files::real_path(within));
   if (base::path::is_prefix(resolved_within, resolved) && resolved != resolved_within) return {};
   return base::failf("a link on the way leads it to {}, which is not inside {}", resolved, within);
