@@ -526,6 +526,11 @@ TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
   // Past the old Windows limit of 260 characters, files below it included.
   std::string long_prefix = archive.dir / "long";
   while (long_prefix.size() < 280) long_prefix = path::join(long_prefix, std::string(40, 'p'));
+  // Short enough for the command processor, with files three levels below
+  // each tree past its 259 characters.
+  std::string prefix_236 = archive.dir / "mid";
+  while (prefix_236.size() + 41 < 236) prefix_236 = path::join(prefix_236, std::string(40, 'm'));
+  prefix_236 += std::string(236 - prefix_236.size(), 'm');
   const struct {
     const char* name;
     std::string prefix;
@@ -533,6 +538,7 @@ TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
       {"awkward prefix", archive.dir / awkward},
       {"prefix inside the staging directory", path::join(archive.staging, "inst")},
       {"prefix longer than 260 characters", long_prefix},
+      {"prefix of 236 characters", prefix_236},
   };
   archive.program(user_runner);
   for (const auto& p : prefixes) {
@@ -548,7 +554,8 @@ TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
       ASSERT_TRUE(record);
       expect_command(*record, *expected_command(command, p.prefix));
     }
-    for (const char* file : {"tools/unixutils/bin/sh.exe", "tools/MSYS2/x", "other"})
+    for (const char* file :
+         {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/env.exe", "tools/MSYS2/x", "other"})
       test_support::write_file(in_prefix(file, p.prefix), "x");
     const auto removed = run_command("uninstall-user-offline-unixutils", {}, p.prefix);
     EXPECT_EQ(removed.exit_code, 0) << removed.err;

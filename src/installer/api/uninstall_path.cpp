@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,63 @@ base::Result<void> remove_links(const std::string& path) {
   return {};
 }
 
+// The length of the longest path at or below `path`, which the command
+// processor's removal works with. Links are not followed.
+base::Result<std::size_t> longest_path_in(const std::string& path) {
+  if (!VELQ_TRY(platform::files::is_directory(path)) || VELQ_TRY(platform::files::is_symlink(path)))
+    return path.size();
+  std::size_t longest = path.size();
+  for (const std::string& name : VELQ_TRY(platform::files::list_dir(path)))
+    longest = std::max(longest, VELQ_TRY(longest_path_in(base::path::join(path, name))));
+  return longest;
+}
+
+// Runs the command processor on a batch file holding `line` until the
+// removal of `target` is done or the time is up (delete_path_on_windows).
+base::Result<void> run_removal_batch(std::string_view id, const std::string& target,
+                                     const std::string& line, double max_wait_seconds,
+                                     std::string_view comspec, const Removal_clock& clock) {
+  const auto batch = platform::temp::make_file("delpath_%s.bat");
+  if (!batch) fatal_exit(id, batch.error().message);
+  if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)
+    fatal_exit(id, written.error().message);
+
+  // Both ends of the elapsed time are read the same way: a floored start
+  // against an exact end would count up to a second too many.
+  const auto whole_seconds = [&clock] { return std::floor(clock.now_seconds()); };
+  const double start = whole_seconds();
+  platform::process::Options run_options;
+  run_options.capture_stdout = true;
+  for (;;) {
+    const auto run = platform::process::run({std::string(comspec), "/c", *batch}, run_options);
+    if (const auto* no = std::get_if<platform::process::Could_not_start>(&run.outcome))
+      return base::fail(no->reason);
+    const std::string output = base::trim(run.output);
+    if (const auto* sig = std::get_if<platform::process::Signalled>(&run.outcome))
+      return base::fail(with_output(
+          fmt::format("The DOS command DOS '{}' was killed by signal {}.", line, sig->signal),
+          output));
+    const int code = std::get<platform::process::Exited>(run.outcome).code;
+    if (code != 0)
+      return base::fail(with_output(
+          fmt::format("The DOS command DOS '{}' exited with exit code {}.", line, code), output));
+
+    std::string problem = output;
+    if (problem.empty()) {
+      // The command processor can end with 0 and print nothing although the
+      // removal did not happen; only the path's absence counts as done.
+      if (!VELQ_TRY(platform::files::entry_exists(target))) return {};
+      problem = "The removal command reported success but the path is still there.";
+    }
+    const double elapsed = whole_seconds() - start;
+    if (elapsed > max_wait_seconds)
+      return base::fail(
+          with_output(fmt::format("The DOS command '{}' did not succeed.", line), problem));
+    print_stuck_notice(target, elapsed, max_wait_seconds, problem);
+    clock.sleep_seconds(retry_interval_seconds);
+  }
+}
+
 enum class Kind { directory, file };
 
 std::string_view removal_command(Kind kind) { return kind == Kind::directory ? "rd" : "del"; }
@@ -125,12 +183,6 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
       dir ? chmod_plus_readwrite_dir(id, *target) : chmod_plus_readwrite_path(id, *target);
   if (!writable) fatal_exit(id, writable.error().message);
 
-  const auto comspec = platform::env::get("COMSPEC");
-  bool through_comspec = comspec && !comspec->empty();
-  if (through_comspec && !batch_line_for(removal_command(kind), removal_options(kind), *target)) {
-    logs::info("The command processor cannot be given {}; removing it directly", *target);
-    through_comspec = false;
-  }
   // Neither "rd /s", "del" nor the removal here must meet a link: each could
   // act on what it leads to.
   const auto unlinked = remove_links(*target);
@@ -138,11 +190,21 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
   const auto left = platform::files::entry_exists(*target);
   if (!left) uninstall_failed(id, what, *target, left.error());
   if (!*left) return;
+
+  const auto comspec = platform::env::get("COMSPEC");
+  std::optional<std::string> line;
+  if (comspec && !comspec->empty()) {
+    const auto longest = longest_path_in(*target);
+    if (!longest) uninstall_failed(id, what, *target, longest.error());
+    if (auto made = batch_line_for(removal_command(kind), removal_options(kind), *target, *longest))
+      line = std::move(*made);
+    else
+      logs::info("The command processor cannot be given {}; removing it directly", *target);
+  }
   const base::Result<void> removed =
-      through_comspec ? delete_path_on_windows(id, *target, max_wait_seconds, *comspec,
-                                               removal_command(kind), removal_options(kind), clock)
-      : dir           ? platform::files::remove_tree(*target)
-                      : platform::files::remove_file(*target);
+      line  ? run_removal_batch(id, *target, *line, max_wait_seconds, *comspec, clock)
+      : dir ? platform::files::remove_tree(*target)
+            : platform::files::remove_file(*target);
   if (!removed) uninstall_failed(id, what, *target, removed.error());
 }
 
@@ -191,7 +253,7 @@ base::Result<std::string> removal_target(std::string_view path, base::PathStyle 
 }
 
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
-                                             std::string_view path) {
+                                             std::string_view path, std::size_t inside) {
   const bool outside_ascii = std::any_of(
       path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (outside_ascii || path.find_first_of("\"!\r\n") != std::string_view::npos)
@@ -206,15 +268,21 @@ base::Result<std::string> removal_batch_line(std::string_view command, std::stri
         "The path {} cannot be removed through the command processor because it is longer "
         "than {} characters",
         path, longest_batch_path);
+  if (path.size() + inside > longest_batch_path)
+    return base::failf(
+        "The path {} cannot be removed through the command processor because paths inside it "
+        "are longer than {} characters",
+        path, longest_batch_path);
   return "@" + std::string(command) + " " + std::string(options) + " " + quote_for_batch(path);
 }
 
 base::Result<std::string> batch_line_for(std::string_view command, std::string_view options,
-                                         std::string_view path) {
-  auto as_given = removal_batch_line(command, options, path);
+                                         std::string_view path, std::size_t longest) {
+  const std::size_t inside = longest > path.size() ? longest - path.size() : 0;
+  auto as_given = removal_batch_line(command, options, path, inside);
   if (as_given) return as_given;
   if (const auto short_form = platform::short_path(path))
-    if (auto line = removal_batch_line(command, options, *short_form)) return line;
+    if (auto line = removal_batch_line(command, options, *short_form, inside)) return line;
   return as_given;
 }
 
@@ -224,46 +292,9 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
                                           const Removal_clock& clock) {
   const std::string target = VELQ_TRY(removal_target(path));
   if (base::ascii_iequals(command, "del")) VELQ_CHECK(refuse_directory_as_file(target));
-  const std::string line = VELQ_TRY(batch_line_for(command, options, target));
-  const auto batch = platform::temp::make_file("delpath_%s.bat");
-  if (!batch) fatal_exit(id, batch.error().message);
-  if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)
-    fatal_exit(id, written.error().message);
-
-  // Both ends of the elapsed time are read the same way: a floored start
-  // against an exact end would count up to a second too many.
-  const auto whole_seconds = [&clock] { return std::floor(clock.now_seconds()); };
-  const double start = whole_seconds();
-  platform::process::Options run_options;
-  run_options.capture_stdout = true;
-  for (;;) {
-    const auto run = platform::process::run({std::string(comspec), "/c", *batch}, run_options);
-    if (const auto* no = std::get_if<platform::process::Could_not_start>(&run.outcome))
-      return base::fail(no->reason);
-    const std::string output = base::trim(run.output);
-    if (const auto* sig = std::get_if<platform::process::Signalled>(&run.outcome))
-      return base::fail(with_output(
-          fmt::format("The DOS command DOS '{}' was killed by signal {}.", line, sig->signal),
-          output));
-    const int code = std::get<platform::process::Exited>(run.outcome).code;
-    if (code != 0)
-      return base::fail(with_output(
-          fmt::format("The DOS command DOS '{}' exited with exit code {}.", line, code), output));
-
-    std::string problem = output;
-    if (problem.empty()) {
-      // The command processor can end with 0 and print nothing although the
-      // removal did not happen; only the path's absence counts as done.
-      if (!VELQ_TRY(platform::files::entry_exists(target))) return {};
-      problem = "The removal command reported success but the path is still there.";
-    }
-    const double elapsed = whole_seconds() - start;
-    if (elapsed > max_wait_seconds)
-      return base::fail(
-          with_output(fmt::format("The DOS command '{}' did not succeed.", line), problem));
-    print_stuck_notice(target, elapsed, max_wait_seconds, problem);
-    clock.sleep_seconds(retry_interval_seconds);
-  }
+  const std::string line =
+      VELQ_TRY(batch_line_for(command, options, target, VELQ_TRY(longest_path_in(target))));
+  return run_removal_batch(id, target, line, max_wait_seconds, comspec, clock);
 }
 
 void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
