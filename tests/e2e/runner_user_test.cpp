@@ -426,6 +426,50 @@ TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
   }
 }
 
+// A link whose target is gone, deep in a tree. Natively it goes as a link.
+// wine shows no such link at all, so nothing finds it before the removal,
+// which deletes everything else and cannot delete the directory that holds
+// it: the removal stops at once naming that directory, without the wait
+// for programs to close (nothing is in use), by either route.
+TEST_F(User_runner, UnixUtilitiesRemovalWithALinkWhoseTargetIsGone) {
+  if (!installer_testing::links_can_be_made(archive.prefix))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  const struct {
+    const char* name;
+    Vars vars;
+  } routes[] = {
+      {"through the command processor", {}},
+      {"removed directly", {{"COMSPEC", ""}}},
+  };
+  const std::string holder = in_prefix("tools/MSYS2/usr/bin");
+  const std::string link = path::join(holder, "gone");
+  const std::string target = archive.dir / "soon-gone";
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    for (const char* file :
+         {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/env", "tools/MSYS2/etc/profile"})
+      test_support::write_file(in_prefix(file), "x");
+    {
+      installer_testing::Test_links made;
+      ASSERT_TRUE(platform::files::make_dirs(target));
+      ASSERT_TRUE(made.make(target, link));
+      ASSERT_TRUE(platform::files::remove_tree(target));
+      const auto ran = run_command("uninstall-user-offline-unixutils", {}, "", route.vars);
+      EXPECT_THAT(ran.err, Not(HasSubstr("Stuck")));
+      if (windows) {
+        EXPECT_EQ(ran.exit_code, 20) << ran.err;
+        EXPECT_THAT(ran.err, HasSubstr("FATAL [bf9b5e5a]."));
+        EXPECT_THAT(ran.err, HasSubstr(holder));
+        EXPECT_EQ(tree_listing(in_prefix("tools")), "MSYS2 -\nMSYS2/usr -\nMSYS2/usr/bin -");
+      } else {
+        EXPECT_EQ(ran.exit_code, 0) << ran.err;
+        EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+      }
+    }
+    ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
+  }
+}
+
 // Prefixes of two forms that only Windows has. One relative to the
 // current directory of its drive ("C:tools\..") is joined to that
 // directory, as a relative one is to the current directory, and the

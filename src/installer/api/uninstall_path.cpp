@@ -108,6 +108,36 @@ base::Result<std::size_t> longest_path_in(const std::string& path) {
   return longest;
 }
 
+// The directories left at or below `path` that show no entry yet cannot be
+// removed, when nothing else is left; false when something else is (a
+// file, which a program may hold open) or cannot be examined.
+bool collect_unseen_holders(const std::string& path, std::vector<std::string>& holders) {
+  const auto dir = platform::files::is_directory(path);
+  if (!dir || !*dir) return false;
+  const auto names = platform::files::list_dir(path);
+  if (!names) return false;
+  if (names->empty()) {
+    const auto removal = platform::files::remove_empty_dir(path);
+    if (!removal) return false;
+    if (*removal == platform::files::Empty_dir_removal::not_empty) holders.push_back(path);
+    return true;
+  }
+  for (const std::string& name : *names)
+    if (!collect_unseen_holders(base::path::join(path, name), holders)) return false;
+  return true;
+}
+
+// What a removal that reported success left of `path`, when all of it is
+// directories that show no entry yet are not empty: they hold what this
+// system does not show (wine shows no symbolic link whose target is
+// missing), and nothing in them is in use, so no wait can help. None
+// otherwise.
+std::vector<std::string> unseen_holders(const std::string& path) {
+  std::vector<std::string> holders;
+  if (!collect_unseen_holders(path, holders)) return {};
+  return holders;
+}
+
 // Runs the command processor on a batch file holding `line` until the
 // removal of `target` is done or the time is up (delete_path_on_windows).
 base::Result<void> run_removal_batch(std::string_view id, const std::string& target,
@@ -143,6 +173,13 @@ base::Result<void> run_removal_batch(std::string_view id, const std::string& tar
       // The command processor can end with 0 and print nothing although the
       // removal did not happen; only the path's absence counts as done.
       if (!VELQ_TRY(platform::files::entry_exists(target))) return {};
+      if (const auto holders = unseen_holders(target); !holders.empty())
+        return base::failf(
+            "The DOS command '{}' reported success but left {}, which shows no entry yet is not "
+            "empty: it holds what this system does not show, such as a symbolic link whose "
+            "target is missing. Nothing there is in use, so waiting cannot help; remove it with "
+            "the tools of the system it belongs to.",
+            line, base::join(holders, ", "));
       problem = "The removal command reported success but the path is still there.";
     }
     const double elapsed = whole_seconds() - start;
