@@ -5,8 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "common/base/path.hpp"
 #include "common/base/strings.hpp"
@@ -296,6 +301,39 @@ TEST_F(User_runner, UnixUtilitiesRemovalDeletesItsTreesAndAnEmptyTools) {
   }
 }
 
+// Uninstalls of one prefix started at once (from two terminals, say) each
+// end as a lone one does, whichever of them takes an entry first: an entry
+// that another one removed meanwhile is removed. A tree of read-only files,
+// as tools leave them.
+TEST_F(User_runner, UninstallsOfOnePrefixAtOnceEachSucceed) {
+  if (windows)
+    GTEST_SKIP() << "Windows keeps a file that one removal deletes until its handle closes: the "
+                    "others wait for it as for a file in use";
+  constexpr int uninstalls = 3;
+  archive.program(user_runner);
+  // Each round starts them a little further apart, so that one's walk
+  // meets another's removal at other moments.
+  for (int apart_ms = 0; apart_ms <= 30; apart_ms += 2) {
+    SCOPED_TRACE(fmt::format("started {} ms apart", apart_ms));
+    for (const char* tree : {"tools/unixutils", "tools/MSYS2/usr"})
+      for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 5; ++f)
+          test_support::write_file(in_prefix(fmt::format("{}/d{}/e{}/f", tree, d, f)), "x", 0444);
+    std::vector<std::future<test_support::Program_run>> runs;
+    for (int i = 0; i < uninstalls; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(apart_ms));
+      runs.push_back(std::async(
+          std::launch::async, [this] { return run_command("uninstall-user-offline-unixutils"); }));
+    }
+    for (auto& run : runs) {
+      const auto ran = run.get();
+      EXPECT_EQ(ran.exit_code, 0) << ran.err;
+      EXPECT_THAT(ran.err, IsEmpty());
+    }
+    EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+  }
+}
+
 // Started by a bare name from PATH, the runner's "archive" is the one it
 // lies in, also from below a directory that holds an archive of its own.
 TEST_F(User_runner, StartedByABareNameTheArchiveIsTheRunnersOwn) {
@@ -379,6 +417,50 @@ TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
         EXPECT_THAT(ran.err, HasSubstr(link));
         EXPECT_EQ(tree_listing(archive.prefix), before);
         EXPECT_TRUE(platform::files::is_symlink(link).value_or(false));
+      } else {
+        EXPECT_EQ(ran.exit_code, 0) << ran.err;
+        EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+      }
+    }
+    ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
+  }
+}
+
+// A link whose target is gone, deep in a tree. Natively it goes as a link.
+// wine shows no such link at all, so nothing finds it before the removal,
+// which deletes everything else and cannot delete the directory that holds
+// it: the removal stops at once naming that directory, without the wait
+// for programs to close (nothing is in use), by either route.
+TEST_F(User_runner, UnixUtilitiesRemovalWithALinkWhoseTargetIsGone) {
+  if (!installer_testing::links_can_be_made(archive.prefix))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  const struct {
+    const char* name;
+    Vars vars;
+  } routes[] = {
+      {"through the command processor", {}},
+      {"removed directly", {{"COMSPEC", ""}}},
+  };
+  const std::string holder = in_prefix("tools/MSYS2/usr/bin");
+  const std::string link = path::join(holder, "gone");
+  const std::string target = archive.dir / "soon-gone";
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    for (const char* file :
+         {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/env", "tools/MSYS2/etc/profile"})
+      test_support::write_file(in_prefix(file), "x");
+    {
+      installer_testing::Test_links made;
+      ASSERT_TRUE(platform::files::make_dirs(target));
+      ASSERT_TRUE(made.make(target, link));
+      ASSERT_TRUE(platform::files::remove_tree(target));
+      const auto ran = run_command("uninstall-user-offline-unixutils", {}, "", route.vars);
+      EXPECT_THAT(ran.err, Not(HasSubstr("Stuck")));
+      if (windows) {
+        EXPECT_EQ(ran.exit_code, 20) << ran.err;
+        EXPECT_THAT(ran.err, HasSubstr("FATAL [bf9b5e5a]."));
+        EXPECT_THAT(ran.err, HasSubstr(holder));
+        EXPECT_EQ(tree_listing(in_prefix("tools")), "MSYS2 -\nMSYS2/usr -\nMSYS2/usr/bin -");
       } else {
         EXPECT_EQ(ran.exit_code, 0) << ran.err;
         EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
@@ -488,6 +570,11 @@ TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
   // Past the old Windows limit of 260 characters, files below it included.
   std::string long_prefix = archive.dir / "long";
   while (long_prefix.size() < 280) long_prefix = path::join(long_prefix, std::string(40, 'p'));
+  // Short enough for the command processor, with files three levels below
+  // each tree past its 259 characters.
+  std::string prefix_236 = archive.dir / "mid";
+  while (prefix_236.size() + 41 < 236) prefix_236 = path::join(prefix_236, std::string(40, 'm'));
+  prefix_236 += std::string(236 - prefix_236.size(), 'm');
   const struct {
     const char* name;
     std::string prefix;
@@ -495,6 +582,7 @@ TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
       {"awkward prefix", archive.dir / awkward},
       {"prefix inside the staging directory", path::join(archive.staging, "inst")},
       {"prefix longer than 260 characters", long_prefix},
+      {"prefix of 236 characters", prefix_236},
   };
   archive.program(user_runner);
   for (const auto& p : prefixes) {
@@ -510,7 +598,8 @@ TEST_F(User_runner, AwkwardArgumentsReachTheStagedProgramUnchanged) {
       ASSERT_TRUE(record);
       expect_command(*record, *expected_command(command, p.prefix));
     }
-    for (const char* file : {"tools/unixutils/bin/sh.exe", "tools/MSYS2/x", "other"})
+    for (const char* file :
+         {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/env.exe", "tools/MSYS2/x", "other"})
       test_support::write_file(in_prefix(file, p.prefix), "x");
     const auto removed = run_command("uninstall-user-offline-unixutils", {}, p.prefix);
     EXPECT_EQ(removed.exit_code, 0) << removed.err;

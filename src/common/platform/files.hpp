@@ -20,6 +20,9 @@ base::Result<bool> is_directory(std::string_view path);
 // On Windows also for an entry that the system shows as a plain file yet
 // resolves elsewhere (wine shows a Unix link to a file so).
 base::Result<bool> is_symlink(std::string_view path);
+// Whether anything stands at the path itself: a symbolic link counts,
+// whatever it leads to (also nothing).
+base::Result<bool> entry_exists(std::string_view path);
 
 // The absolute path of what `path` leads to, every symbolic link (Windows:
 // reparse point) on the way resolved; an error when nothing is there.

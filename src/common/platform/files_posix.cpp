@@ -70,6 +70,8 @@ base::Result<void> remove_at(int dirfd, const std::string& name, const std::stri
     return {};
   }
   int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Gone meanwhile (another removal of the same tree): removed.
+  if (fd < 0 && errno == ENOENT) return {};
   if (fd < 0) return sys_error("cannot open directory", shown, errno);
   // A read-only directory of ours (as tools leave behind) can still be
   // emptied once its owner may write to it.
@@ -118,6 +120,11 @@ base::Result<bool> is_symlink(std::string_view path) {
   struct stat st;
   bool found = VELQ_TRY(stat_path(path, false, st));
   return found && S_ISLNK(st.st_mode);
+}
+
+base::Result<bool> entry_exists(std::string_view path) {
+  struct stat st;
+  return stat_path(path, false, st);
 }
 
 base::Result<std::string> real_path(std::string_view path) {

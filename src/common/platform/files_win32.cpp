@@ -323,6 +323,10 @@ base::Result<bool> is_symlink(std::string_view path) {
   return leads_elsewhere(path);
 }
 
+base::Result<bool> entry_exists(std::string_view path) {
+  return VELQ_TRY(own_attributes(path)).has_value();
+}
+
 base::Result<std::string> real_path(std::string_view path) {
   auto wide = VELQ_TRY(win32::wide_path(path));
   const Handle h(open_object(wide, 0, false));

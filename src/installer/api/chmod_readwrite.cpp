@@ -10,12 +10,28 @@
 
 namespace velq_install_api {
 
+namespace {
+
+// Whether nothing stands at the path any more: another removal of the same
+// tree took it after it was found.
+bool vanished(std::string_view path) {
+  const auto present = platform::files::entry_exists(path);
+  return present && !*present;
+}
+
+}  // namespace
+
 base::Result<void> chmod_plus_readwrite_path(std::string_view id, std::string_view path) {
   const auto bits = platform::files::permissions(path);
-  if (!bits) fatal_exit(id, bits.error().message);
+  if (!bits) {
+    if (vanished(path)) return {};
+    fatal_exit(id, bits.error().message);
+  }
   constexpr unsigned owner_rw = 0600;
   if ((*bits & owner_rw) == owner_rw) return {};
-  return platform::files::set_permissions(path, *bits | owner_rw);
+  auto changed = platform::files::set_permissions(path, *bits | owner_rw);
+  if (!changed && vanished(path)) return {};
+  return changed;
 }
 
 namespace {
@@ -38,6 +54,8 @@ bool hidden(std::string_view name) { return !name.empty() && name.front() == '.'
   fatal_exit(id, p.finish());
 }
 
+// An entry that is gone by the time the walk examines it has nothing left
+// to change.
 void visit(Walk& walk, const std::string& path) {
   const auto link = platform::files::is_symlink(path);
   if (!link) walk_failed(walk.id, path, link.error());
@@ -50,6 +68,7 @@ void visit(Walk& walk, const std::string& path) {
   if (!dir) walk_failed(walk.id, path, dir.error());
   if (!*dir) return;
   const auto names = platform::files::list_dir(path);
+  if (!names && vanished(path)) return;
   if (!names) walk_failed(walk.id, path, names.error());
   for (const std::string& name : *names)
     if (!hidden(name)) visit(walk, base::path::join(path, name));

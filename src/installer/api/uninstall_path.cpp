@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -79,7 +80,8 @@ std::string quote_for_batch(std::string_view path) {
 // entries included, removed as a link; nothing is followed. A link that
 // cannot be removed as a link (wine cannot remove a Unix link without
 // acting on what it leads to) is an error, met before any file of the tree
-// is deleted; so is one still there afterwards.
+// is deleted; so is one still there afterwards. A directory that another
+// removal of the same tree took meanwhile holds no link.
 base::Result<void> remove_links(const std::string& path) {
   if (VELQ_TRY(platform::files::is_symlink(path))) {
     VELQ_CHECK(platform::files::remove_tree(path));
@@ -88,13 +90,105 @@ base::Result<void> remove_links(const std::string& path) {
     return {};
   }
   if (!VELQ_TRY(platform::files::is_directory(path))) return {};
-  for (const std::string& name : VELQ_TRY(platform::files::list_dir(path)))
+  auto names = platform::files::list_dir(path);
+  if (!names && !VELQ_TRY(platform::files::entry_exists(path))) return {};
+  for (const std::string& name : VELQ_TRY(std::move(names)))
     VELQ_CHECK(remove_links(base::path::join(path, name)));
   return {};
 }
 
-base::Result<bool> still_there(const std::string& path) {
-  return VELQ_TRY(platform::files::exists(path)) || VELQ_TRY(platform::files::is_symlink(path));
+// The length of the longest path at or below `path`, which the command
+// processor's removal works with. Links are not followed.
+base::Result<std::size_t> longest_path_in(const std::string& path) {
+  if (!VELQ_TRY(platform::files::is_directory(path)) || VELQ_TRY(platform::files::is_symlink(path)))
+    return path.size();
+  std::size_t longest = path.size();
+  for (const std::string& name : VELQ_TRY(platform::files::list_dir(path)))
+    longest = std::max(longest, VELQ_TRY(longest_path_in(base::path::join(path, name))));
+  return longest;
+}
+
+// The directories left at or below `path` that show no entry yet cannot be
+// removed, when nothing else is left; false when something else is (a
+// file, which a program may hold open) or cannot be examined.
+bool collect_unseen_holders(const std::string& path, std::vector<std::string>& holders) {
+  const auto dir = platform::files::is_directory(path);
+  if (!dir || !*dir) return false;
+  const auto names = platform::files::list_dir(path);
+  if (!names) return false;
+  if (names->empty()) {
+    const auto removal = platform::files::remove_empty_dir(path);
+    if (!removal) return false;
+    if (*removal == platform::files::Empty_dir_removal::not_empty) holders.push_back(path);
+    return true;
+  }
+  for (const std::string& name : *names)
+    if (!collect_unseen_holders(base::path::join(path, name), holders)) return false;
+  return true;
+}
+
+// What a removal that reported success left of `path`, when all of it is
+// directories that show no entry yet are not empty: they hold what this
+// system does not show (wine shows no symbolic link whose target is
+// missing), and nothing in them is in use, so no wait can help. None
+// otherwise.
+std::vector<std::string> unseen_holders(const std::string& path) {
+  std::vector<std::string> holders;
+  if (!collect_unseen_holders(path, holders)) return {};
+  return holders;
+}
+
+// Runs the command processor on a batch file holding `line` until the
+// removal of `target` is done or the time is up (delete_path_on_windows).
+base::Result<void> run_removal_batch(std::string_view id, const std::string& target,
+                                     const std::string& line, double max_wait_seconds,
+                                     std::string_view comspec, const Removal_clock& clock) {
+  const auto batch = platform::temp::make_file("delpath_%s.bat");
+  if (!batch) fatal_exit(id, batch.error().message);
+  if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)
+    fatal_exit(id, written.error().message);
+
+  // Both ends of the elapsed time are read the same way: a floored start
+  // against an exact end would count up to a second too many.
+  const auto whole_seconds = [&clock] { return std::floor(clock.now_seconds()); };
+  const double start = whole_seconds();
+  platform::process::Options run_options;
+  run_options.capture_stdout = true;
+  for (;;) {
+    const auto run = platform::process::run({std::string(comspec), "/c", *batch}, run_options);
+    if (const auto* no = std::get_if<platform::process::Could_not_start>(&run.outcome))
+      return base::fail(no->reason);
+    const std::string output = base::trim(run.output);
+    if (const auto* sig = std::get_if<platform::process::Signalled>(&run.outcome))
+      return base::fail(with_output(
+          fmt::format("The DOS command DOS '{}' was killed by signal {}.", line, sig->signal),
+          output));
+    const int code = std::get<platform::process::Exited>(run.outcome).code;
+    if (code != 0)
+      return base::fail(with_output(
+          fmt::format("The DOS command DOS '{}' exited with exit code {}.", line, code), output));
+
+    std::string problem = output;
+    if (problem.empty()) {
+      // The command processor can end with 0 and print nothing although the
+      // removal did not happen; only the path's absence counts as done.
+      if (!VELQ_TRY(platform::files::entry_exists(target))) return {};
+      if (const auto holders = unseen_holders(target); !holders.empty())
+        return base::failf(
+            "The DOS command '{}' reported success but left {}, which shows no entry yet is not "
+            "empty: it holds what this system does not show, such as a symbolic link whose "
+            "target is missing. Nothing there is in use, so waiting cannot help; remove it with "
+            "the tools of the system it belongs to.",
+            line, base::join(holders, ", "));
+      problem = "The removal command reported success but the path is still there.";
+    }
+    const double elapsed = whole_seconds() - start;
+    if (elapsed > max_wait_seconds)
+      return base::fail(
+          with_output(fmt::format("The DOS command '{}' did not succeed.", line), problem));
+    print_stuck_notice(target, elapsed, max_wait_seconds, problem);
+    clock.sleep_seconds(retry_interval_seconds);
+  }
 }
 
 enum class Kind { directory, file };
@@ -126,24 +220,28 @@ void uninstall_onerror_exit(Kind kind, std::string_view id, std::string_view pat
       dir ? chmod_plus_readwrite_dir(id, *target) : chmod_plus_readwrite_path(id, *target);
   if (!writable) fatal_exit(id, writable.error().message);
 
-  const auto comspec = platform::env::get("COMSPEC");
-  bool through_comspec = comspec && !comspec->empty();
-  if (through_comspec && !batch_line_for(removal_command(kind), removal_options(kind), *target)) {
-    logs::info("The command processor cannot be given {}; removing it directly", *target);
-    through_comspec = false;
-  }
   // Neither "rd /s", "del" nor the removal here must meet a link: each could
   // act on what it leads to.
   const auto unlinked = remove_links(*target);
   if (!unlinked) uninstall_failed(id, what, *target, unlinked.error());
-  const auto left = still_there(*target);
+  const auto left = platform::files::entry_exists(*target);
   if (!left) uninstall_failed(id, what, *target, left.error());
   if (!*left) return;
+
+  const auto comspec = platform::env::get("COMSPEC");
+  std::optional<std::string> line;
+  if (comspec && !comspec->empty()) {
+    const auto longest = longest_path_in(*target);
+    if (!longest) uninstall_failed(id, what, *target, longest.error());
+    if (auto made = batch_line_for(removal_command(kind), removal_options(kind), *target, *longest))
+      line = std::move(*made);
+    else
+      logs::info("The command processor cannot be given {}; removing it directly", *target);
+  }
   const base::Result<void> removed =
-      through_comspec ? delete_path_on_windows(id, *target, max_wait_seconds, *comspec,
-                                               removal_command(kind), removal_options(kind), clock)
-      : dir           ? platform::files::remove_tree(*target)
-                      : platform::files::remove_file(*target);
+      line  ? run_removal_batch(id, *target, *line, max_wait_seconds, *comspec, clock)
+      : dir ? platform::files::remove_tree(*target)
+            : platform::files::remove_file(*target);
   if (!removed) uninstall_failed(id, what, *target, removed.error());
 }
 
@@ -192,7 +290,7 @@ base::Result<std::string> removal_target(std::string_view path, base::PathStyle 
 }
 
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
-                                             std::string_view path) {
+                                             std::string_view path, std::size_t inside) {
   const bool outside_ascii = std::any_of(
       path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (outside_ascii || path.find_first_of("\"!\r\n") != std::string_view::npos)
@@ -207,15 +305,21 @@ base::Result<std::string> removal_batch_line(std::string_view command, std::stri
         "The path {} cannot be removed through the command processor because it is longer "
         "than {} characters",
         path, longest_batch_path);
+  if (path.size() + inside > longest_batch_path)
+    return base::failf(
+        "The path {} cannot be removed through the command processor because paths inside it "
+        "are longer than {} characters",
+        path, longest_batch_path);
   return "@" + std::string(command) + " " + std::string(options) + " " + quote_for_batch(path);
 }
 
 base::Result<std::string> batch_line_for(std::string_view command, std::string_view options,
-                                         std::string_view path) {
-  auto as_given = removal_batch_line(command, options, path);
+                                         std::string_view path, std::size_t longest) {
+  const std::size_t inside = longest > path.size() ? longest - path.size() : 0;
+  auto as_given = removal_batch_line(command, options, path, inside);
   if (as_given) return as_given;
   if (const auto short_form = platform::short_path(path))
-    if (auto line = removal_batch_line(command, options, *short_form)) return line;
+    if (auto line = removal_batch_line(command, options, *short_form, inside)) return line;
   return as_given;
 }
 
@@ -225,46 +329,9 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
                                           const Removal_clock& clock) {
   const std::string target = VELQ_TRY(removal_target(path));
   if (base::ascii_iequals(command, "del")) VELQ_CHECK(refuse_directory_as_file(target));
-  const std::string line = VELQ_TRY(batch_line_for(command, options, target));
-  const auto batch = platform::temp::make_file("delpath_%s.bat");
-  if (!batch) fatal_exit(id, batch.error().message);
-  if (auto written = platform::files::write_atomic(*batch, line, 0600); !written)
-    fatal_exit(id, written.error().message);
-
-  // Both ends of the elapsed time are read the same way: a floored start
-  // against an exact end would count up to a second too many.
-  const auto whole_seconds = [&clock] { return std::floor(clock.now_seconds()); };
-  const double start = whole_seconds();
-  platform::process::Options run_options;
-  run_options.capture_stdout = true;
-  for (;;) {
-    const auto run = platform::process::run({std::string(comspec), "/c", *batch}, run_options);
-    if (const auto* no = std::get_if<platform::process::Could_not_start>(&run.outcome))
-      return base::fail(no->reason);
-    const std::string output = base::trim(run.output);
-    if (const auto* sig = std::get_if<platform::process::Signalled>(&run.outcome))
-      return base::fail(with_output(
-          fmt::format("The DOS command DOS '{}' was killed by signal {}.", line, sig->signal),
-          output));
-    const int code = std::get<platform::process::Exited>(run.outcome).code;
-    if (code != 0)
-      return base::fail(with_output(
-          fmt::format("The DOS command DOS '{}' exited with exit code {}.", line, code), output));
-
-    std::string problem = output;
-    if (problem.empty()) {
-      // The command processor can end with 0 and print nothing although the
-      // removal did not happen; only the path's absence counts as done.
-      if (!VELQ_TRY(still_there(target))) return {};
-      problem = "The removal command reported success but the path is still there.";
-    }
-    const double elapsed = whole_seconds() - start;
-    if (elapsed > max_wait_seconds)
-      return base::fail(
-          with_output(fmt::format("The DOS command '{}' did not succeed.", line), problem));
-    print_stuck_notice(target, elapsed, max_wait_seconds, problem);
-    clock.sleep_seconds(retry_interval_seconds);
-  }
+  const std::string line =
+      VELQ_TRY(batch_line_for(command, options, target, VELQ_TRY(longest_path_in(target))));
+  return run_removal_batch(id, target, line, max_wait_seconds, comspec, clock);
 }
 
 void uninstall_directory_onerror_exit(std::string_view id, std::string_view dir,
@@ -280,9 +347,11 @@ void uninstall_file_onerror_exit(std::string_view id, std::string_view file,
 base::Result<void> lies_within(std::string_view path, std::string_view within) {
   const std::string target = VELQ_TRY(removal_target(path));
   const std::string parent = base::path::parent(target);
-  if (!VELQ_TRY(platform::files::exists(parent))) return {};
+  // Also a parent that another removal took after the path was named.
+  auto resolved_parent = platform::files::real_path(parent);
+  if (!resolved_parent && !VELQ_TRY(platform::files::exists(parent))) return {};
   const std::string resolved =
-      base::path::join(VELQ_TRY(platform::files::real_path(parent)), base::path::basename(target));
+      base::path::join(VELQ_TRY(std::move(resolved_parent)), base::path::basename(target));
   const std::string resolved_within = VELQ_TRY(platform::files::real_path(within));
   if (base::path::is_prefix(resolved_within, resolved) && resolved != resolved_within) return {};
   return base::failf("a link on the way leads it to {}, which is not inside {}", resolved, within);

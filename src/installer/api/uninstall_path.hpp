@@ -42,25 +42,33 @@ base::Result<std::string> removal_target(std::string_view path,
 // command deletes and is refused; so is one with a character outside ASCII,
 // which the command processor reads in the console's code page, whatever
 // the file's encoding, and one longer than the command processor's paths
-// (longest_batch_path).
+// (longest_batch_path) or whose removal meets paths that long, `inside`
+// being how much longer than the path the longest of them is: of what it
+// then leaves, the command processor says no more than "Success.".
 inline constexpr std::size_t longest_batch_path = 259;
 base::Result<std::string> removal_batch_line(std::string_view command, std::string_view options,
-                                             std::string_view path);
+                                             std::string_view path, std::size_t inside = 0);
 
-// The batch line for an existing path: removal_batch_line of the path
-// itself, else of its short (8.3) form, which is ASCII and shorter where
-// the volume keeps short names. The path's own refusal when neither can be held.
+// The batch line for an existing path whose removal works with paths of up
+// to `longest` characters: removal_batch_line of the path itself, else of
+// its short (8.3) form, which is ASCII and shorter where the volume keeps
+// short names (the names below it stay as they are). The path's own
+// refusal when neither can be held.
 base::Result<std::string> batch_line_for(std::string_view command, std::string_view options,
-                                         std::string_view path);
+                                         std::string_view path, std::size_t longest);
 
-// Runs "<comspec> /c delpath_XXXXXX.bat" (its line from batch_line_for)
-// until the command processor ends with 0, prints nothing and
-// the path is gone. Printed output (files in use) or a path still present
-// is retried every 5 seconds after a notice on standard error, until more
-// than `max_wait_seconds` have passed. A batch file that cannot be made is
-// reported under `id` and ends the process with 20; it is removed when the
-// program exits. A path that removal_target refuses, or a directory (or a
-// link to one) given to "del", is refused before any batch file is made.
+// Runs "<comspec> /c delpath_XXXXXX.bat" (its line from batch_line_for,
+// measured over the tree) until the command processor ends with 0, prints
+// nothing and the path is gone. Printed output (files in use) or a path
+// still present is retried every 5 seconds after a notice on standard
+// error, until more than `max_wait_seconds` have passed; but when all that
+// is left after a silent success is directories that show no entry yet are
+// not empty (they hold what the system does not show, such as a link whose
+// target wine hides), nothing is in use, and the removal fails at once
+// naming them. A batch file that cannot be made is reported under `id` and
+// ends the process with 20; it is removed when the program exits. A path
+// that removal_target refuses, or a directory (or a link to one) given to
+// "del", is refused before any batch file is made.
 base::Result<void> delete_path_on_windows(std::string_view id, std::string_view path,
                                           double max_wait_seconds, std::string_view comspec,
                                           std::string_view command, std::string_view options,
@@ -68,7 +76,8 @@ base::Result<void> delete_path_on_windows(std::string_view id, std::string_view 
 
 // Removes the tree when it exists: owner read/write bits first, then through
 // COMSPEC ("rd /s /q") when it is set and not empty, else directly; also
-// directly when the batch line cannot express the path (see batch_line_for).
+// directly when the batch line cannot express the path or the paths below
+// it (see batch_line_for).
 // Before either, the symbolic links (Windows: reparse points) in the tree,
 // and the tree itself when it is one, are removed as links, so that what
 // "rd" would do with one does not matter; where the system cannot remove a

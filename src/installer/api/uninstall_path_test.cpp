@@ -213,13 +213,15 @@ TEST_F(UninstallDirectory, OneFileGoesThroughDel) {
   EXPECT_FALSE(exists(target));
 }
 
-// The batch line cannot hold these names; the program removes them itself.
+// The batch line cannot hold these names, nor the command processor the
+// paths below "deep"; the program removes them itself.
 TEST_F(UninstallDirectory, PathsTheBatchLineCannotHoldAreRemovedDirectly) {
-  std::vector<std::string> names = {"bang!", "two!bangs!"};
+  std::vector<std::string> names = {"bang!", "two!bangs!", "deep"};
   if (!on_windows) names.insert(names.end(), {"quote\"d", "line\nend"});
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string target = make_tree(name);
+    if (name == "deep") write(base::path::join(target, "bin/" + std::string(240, 'f')), "x");
     Fake_comspec cmd(dir, target, "not reached", {"remove"});
     expect_removal(target, cmd.path(), 300, "7b357ac9", 0, Not(HasSubstr("FATAL")));
     EXPECT_EQ(cmd.runs(), 0u);
@@ -459,16 +461,22 @@ TEST(RemovalBatchLine, Table) {
     const char* command;
     const char* options;
     const char* path;
-    const char* line;  // nullptr: refused
+    const char* line;        // nullptr: refused
+    std::size_t inside = 0;  // how much longer the longest path its removal meets is
   };
   // 259 characters, the longest path the command processor takes.
   const std::string longest = "C:\\" + std::string(256, 'x');
   const std::string longest_line = "@rd /s /q \"" + longest + "\"";
   const std::string too_long = longest + "y";
+  const std::string shorter = "C:\\" + std::string(236, 'x');
+  const std::string shorter_line = "@rd /s /q \"" + shorter + "\"";
   const Row rows[] = {
       {"rd", "/s /q", "C:\\Users\\me\\tools", "@rd /s /q \"C:\\Users\\me\\tools\""},
       {"rd", "/s /q", longest.c_str(), longest_line.c_str()},
       {"rd", "/s /q", too_long.c_str(), nullptr},
+      {"rd", "/s /q", shorter.c_str(), shorter_line.c_str(), 20},
+      {"rd", "/s /q", shorter.c_str(), nullptr, 21},
+      {"rd", "/s /q", longest.c_str(), nullptr, 1},
       {"del", "/f /q", "C:\\a b\\f.txt", "@del /f /q \"C:\\a b\\f.txt\""},
       {"rd", "/s /q", "C:\\100%\\x", "@rd /s /q \"C:\\100%%\\x\""},
       {"rd", "/s /q", "C:\\dir\\", "@rd /s /q \"C:\\dir\\\\\""},
@@ -480,8 +488,9 @@ TEST(RemovalBatchLine, Table) {
       {"del", "/f /q", "C:\\\xe6\x97\xa5\xe6\x9c\xac.txt", nullptr},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    const auto line = api::removal_batch_line(row.command, row.options, row.path);
+    SCOPED_TRACE(std::string(row.path) + " with paths inside " + std::to_string(row.inside) +
+                 " characters longer");
+    const auto line = api::removal_batch_line(row.command, row.options, row.path, row.inside);
     if (row.line) {
       ASSERT_TRUE(line) << line.error().message;
       EXPECT_EQ(*line, row.line);
