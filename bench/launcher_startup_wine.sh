@@ -36,7 +36,9 @@ for program in "$build/bin/with-velq.exe" "$build/bench/start_timer.exe" \
   [ -f "$program" ] || { echo "no $program: build the Windows flavour first" >&2; exit 2; }
 done
 # shellcheck source=scripts/wine-env.sh
-. "$root/scripts/wine-env.sh"
+. "$root/scripts/wine-env.sh" "$build"
+# shellcheck source=bench/ready_opam_root.sh
+. "$root/bench/ready_opam_root.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,7 +54,7 @@ fi
 
 local_app=$work/AppData/Local velq=$work/velq msys2=$work/msys2 vs=$work/vs
 mkdir -p "$work/tmp" "$work/record" "$local_app/Programs/VelQ" "$velq/bin" "$msys2/usr/bin" \
-  "$vs/Common7/Tools" "$local_app/opam/repo/ombrix-2.1.1" "$local_app/opam/playground/.opam-switch"
+  "$vs/Common7/Tools"
 cp "$build/bench/env_runner.exe" "$msys2/usr/bin/env.exe"
 # The detection of the first start runs MSYS2's dash: the tests' stand-in
 # writes the empty result.
@@ -72,8 +74,7 @@ VARS
 : >"$vs/Common7/Tools/VsDevCmd.bat"
 win "$vs" >"$local_app/Programs/VelQ/vsstudio.dir.txt"
 echo >>"$local_app/Programs/VelQ/vsstudio.dir.txt"
-echo 'opam-version: "2.0"' >"$local_app/opam/config"
-: >"$local_app/opam/playground/.opam-switch/switch-state"
+ready_opam_root "$local_app/opam"
 
 run_env=("HOME=$(win "$work")" "TEMP=$(win "$work/tmp")" "TMP=$(win "$work/tmp")"
   "LOCALAPPDATA=$(win "$local_app")" "LAUNCHER_TEST_RECORD=$(win "$work/record")"

@@ -1,0 +1,13 @@
+# shellcheck shell=bash
+# Sourced by the launcher benchmarks. ready_opam_root ROOT: writes at ROOT an
+# opam root that the system initialisation takes as ready, so that no
+# script runs: the root's configuration, which lists the playground switch;
+# the VelQ repository, present and listed in the repository configuration;
+# and the playground switch with its state.
+ready_opam_root() {
+  local root=$1
+  mkdir -p "$root/repo/ombrix-2.1.1" "$root/playground/.opam-switch"
+  printf 'opam-version: "2.0"\ninstalled-switches: ["playground"]\n' >"$root/config"
+  printf 'repositories: ["default" "ombrix-2.1.1"]\n' >"$root/repo/repos-config"
+  : >"$root/playground/.opam-switch/switch-state"
+}
