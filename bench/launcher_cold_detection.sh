@@ -13,6 +13,9 @@
 # times and their ratio. On this Linux machine the detection describes the
 # system compiler (no Visual Studio), so the cold figure is the library's
 # own cost, without a developer prompt.
+#
+# With VELQ_BENCH_SMOKE=1 each start is timed once, without warm-up: the
+# tests run it so, to keep the benchmark working.
 # shellcheck disable=SC2154 # variables set by the sourced bench/installation.sh
 set -euo pipefail
 
@@ -39,8 +42,10 @@ case $second in
   *) echo "the second start did not hit the compiler cache: $second" >&2; exit 1 ;;
 esac
 
+runs=(--warmup 5 --min-runs 100)
+[ "${VELQ_BENCH_SMOKE:-}" = 1 ] && runs=(--runs 1)
 csv=$work/times.csv
-"${run_env[@]}" hyperfine -N --warmup 5 --min-runs 100 --export-csv "$csv" \
+"${run_env[@]}" hyperfine -N "${runs[@]}" --export-csv "$csv" \
   --command-name "cold start (detection)" --prepare "rm -rf $cache" "$velq/bin/true" \
   --command-name "warm start (cache hit)" --prepare "true" "$velq/bin/true" \
   >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
