@@ -15,6 +15,12 @@
 # (scripts/setup.sh), as on a machine that has run it once; the clone starts
 # without any build. Set VELQ_CCACHE_DIR to an empty directory to time a run
 # without the compiler cache of earlier builds (CCACHE_DIR for the run).
+#
+# With VELQ_BENCH_SMOKE=1 the clone's command is replaced, once found
+# there, by a stand-in that prints at once what is read of the real one's
+# output (a stage line, a "== " heading): the clone, the pinning and the
+# reading run in seconds, and the times mean nothing. The tests run it so,
+# to keep the benchmark working.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,6 +36,11 @@ pin=()
 work=$(mktemp -d "${TMPDIR:-/tmp}/velq-bench-ci.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 git clone -q "$root" "$work/clone"
+[ -f "$work/clone/$command" ] || { echo "ci_time: the clone has no $command" >&2; exit 2; }
+if [ "${VELQ_BENCH_SMOKE:-}" = 1 ]; then
+  printf '%s\n' '#!/usr/bin/env bash' 'echo "test.sh: smoke took 0 s" >&2' 'echo "== smoke"' \
+    >"$work/clone/$command"
+fi
 log=$work/run.log
 cache=()
 [ -n "${VELQ_CCACHE_DIR:-}" ] && cache=("CCACHE_DIR=$VELQ_CCACHE_DIR")

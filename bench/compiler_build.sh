@@ -9,15 +9,52 @@
 # so the load before and after is printed too.
 #
 # Usage: bench/compiler_build.sh   (run scripts/setup.sh first)
+#
+# With VELQ_BENCH_SMOKE=1 the source is a small stand-in tree (no OCaml
+# release needed) whose configure and make steps only write what the build
+# script reads and an `ocamlopt` that prints its version: every step of the
+# benchmark and of the build script runs in seconds, and the time means
+# nothing. The tests run it so, to keep the benchmark working.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+smoke=${VELQ_BENCH_SMOKE:-}
 inputs=${VELQ_TEST_INPUTS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velq-test-inputs}
 tgz=$inputs/npm/ocaml-4.14.1000.tgz
-[ -f "$tgz" ] || { echo "no $tgz: run scripts/setup.sh" >&2; exit 2; }
+[ "$smoke" = 1 ] || [ -f "$tgz" ] || { echo "no $tgz: run scripts/setup.sh" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velq-bench-compiler.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+# stand_in_source DIR: an OCaml 4.13.1 source tree in name only (no patch
+# of the build applies to 4.13): configure records the prefix, the make
+# steps do nothing and install puts a bin/ocamlopt there.
+# shellcheck disable=SC2016 # make's $(...) are written as they are
+stand_in_source() {
+  mkdir -p "$1/runtime" "$1/stdlib"
+  printf '4.13.1\n' >"$1/VERSION"
+  : >"$1/stdlib/stdlib.ml"
+  cat >"$1/configure" <<'CONFIGURE'
+#!/bin/sh
+prefix=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --prefix) prefix=$2; shift ;;
+    --prefix=*) prefix=${1#*=} ;;
+  esac
+  shift
+done
+mkdir -p utils
+echo 'let version = "4.13.1"' >utils/config.ml
+printf 'PREFIX = %s\n' "$prefix" >Makefile.config
+CONFIGURE
+  chmod +x "$1/configure"
+  printf '%s\n' 'include Makefile.config' 'coldstart coreall all opt.opt:' '	@:' 'install:' \
+    '	mkdir -p $(PREFIX)/bin' \
+    "	printf '#!/bin/sh\\necho 4.13.1\\n' >\$(PREFIX)/bin/ocamlopt" \
+    '	chmod +x $(PREFIX)/bin/ocamlopt' >"$1/Makefile"
+  printf 'SAK_CC = cc\nSAK_CFLAGS = -O2\nSAK_LINK = cc -o $(1) $(2)\n' >"$1/runtime/Makefile"
+}
 
 # The scripts directory as the programs extract it
 velqdir=$work/velq
@@ -29,7 +66,11 @@ chmod -R u+x "$velqdir"
 
 origin=$work/origin
 mkdir -p "$origin"
-tar -xzf "$tgz" -C "$origin" --strip-components=1
+if [ "$smoke" = 1 ]; then
+  stand_in_source "$origin"
+else
+  tar -xzf "$tgz" -C "$origin" --strip-components=1
+fi
 git -C "$origin" init -q
 git -C "$origin" add -A
 git -C "$origin" -c user.name=bench -c user.email=bench@bench.invalid commit -q -m source

@@ -13,6 +13,9 @@
 # launcher writes hold at most 32 pairs; these are hand-made. The target: the
 # time grows in proportion to the entry (a list four times as long takes
 # about four times as long), not with its square.
+#
+# With VELQ_BENCH_SMOKE=1 each entry is timed once (not best of three): the
+# tests run it so, to keep the benchmark working.
 # shellcheck disable=SC2154 # variables set by the sourced bench/installation.sh
 set -euo pipefail
 
@@ -34,11 +37,13 @@ cp /bin/true "$velq/bin/true-real"
 entry=$(echo "$home"/.opam/playground/.velq/compiler-cache/*.sexp)
 [ -f "$entry" ] || { echo "the first start wrote no cache entry" >&2; exit 1; }
 
-# best_of_three COMMAND...: the shortest wall-clock time of three runs, in
+# best_of COMMAND...: the shortest wall-clock time of $tries runs, in
 # seconds.
-best_of_three() {
+tries=3
+[ "${VELQ_BENCH_SMOKE:-}" = 1 ] && tries=1
+best_of() {
   local best='' start end took
-  for _ in 1 2 3; do
+  for _ in $(seq "$tries"); do
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1 || { echo "the launcher failed on the entry" >&2; exit 1; }
     end=$(date +%s.%N)
@@ -61,6 +66,6 @@ printf '%-44s %10s %12s\n' "entry" "bytes" "seconds"
 for shape in "${shapes[@]}"; do
   pairs=${shape%:*} names=${shape#*:}
   write_entry "$pairs" "$names"
-  took=$(best_of_three "${run_env[@]}" "$velq/bin/true")
+  took=$(best_of "${run_env[@]}" "$velq/bin/true")
   printf '%-44s %10d %12s\n' "$pairs pairs over $names names" "$(stat -c %s "$entry")" "$took"
 done

@@ -2,15 +2,16 @@
 # Sourced by the launcher benchmarks (needs $root and an empty $work): a
 # throw-away installation in $work, with a variables file, an MSYS2 tree
 # whose env is the system's env and whose dash is the tests' recording
-# stand-in, and a system that needs no initialisation. Its installation
-# home's bin ($velq/bin) holds stand-ins for ocamlc, ocamlopt and opam; the
-# benchmark adds its shims there. run_env is the environment to start them
-# in.
-# shellcheck shell=bash
+# stand-in, and a system that needs no initialisation (bench/ready_opam_root.sh).
+# Its installation home's bin ($velq/bin) holds stand-ins for ocamlc,
+# ocamlopt and opam; the benchmark adds its shims there. run_env is the
+# environment to start them in.
 : "${root:?}" "${work:?}"
+# shellcheck source=bench/ready_opam_root.sh
+. "$root/bench/ready_opam_root.sh"
 home=$work/home velq=$work/velq msys2=$work/msys2 vs=$work/vs
 mkdir -p "$home/tmp" "$home/.local/share/velq" "$velq/bin" "$msys2/usr/bin" "$work/record" \
-  "$vs/Common7/Tools" "$home/.opam/repo/ombrix-2.1.1" "$home/.opam/playground/.opam-switch"
+  "$vs/Common7/Tools"
 
 cp /usr/bin/env "$msys2/usr/bin/env"
 cp "$root/tests/fixtures/launcher/msys2/usr/bin/dash" "$msys2/usr/bin/dash"
@@ -23,8 +24,7 @@ cat >"$home/.local/share/velq/velqvars-v2.sexp" <<VARS
 VARS
 : >"$vs/Common7/Tools/VsDevCmd.bat"
 echo "$vs" >"$home/.local/share/velq/vsstudio.dir.txt"
-echo 'opam-version: "2.0"' >"$home/.opam/config"
-: >"$home/.opam/playground/.opam-switch/switch-state"
+ready_opam_root "$home/.opam"
 
 # shellcheck disable=SC2034 # used by the benchmark that sources this file
 run_env=(env -i "PATH=$velq/bin:/usr/bin:/bin" "HOME=$home" "XDG_DATA_HOME=$home/.local/share"

@@ -6,13 +6,17 @@
 # Usage: bench/launcher_cold_detection.sh [path/to/with-velq]   (needs hyperfine)
 #   default: build/native/bin/with-velq of the repository
 #
-# It builds a throw-away installation whose MSYS2 dash is Debian's dash and
-# whose env is the system's env, with a system that needs no
-# initialisation, then times with hyperfine the shim of /bin/true twice:
-# with the cache entry removed before every run, and with it in place. It
-# prints both mean times and their ratio. On this Linux machine the
-# detection describes the system compiler (no Visual Studio), so the cold
-# figure is the library's own cost, without a developer prompt.
+# It builds the throw-away installation of bench/installation.sh with
+# Debian's dash as its MSYS2 dash (a system that needs no initialisation),
+# then times with hyperfine the shim of /bin/true twice: with the cache
+# entry removed before every run, and with it in place. It prints both mean
+# times and their ratio. On this Linux machine the detection describes the
+# system compiler (no Visual Studio), so the cold figure is the library's
+# own cost, without a developer prompt.
+#
+# With VELQ_BENCH_SMOKE=1 each start is timed once, without warm-up: the
+# tests run it so, to keep the benchmark working.
+# shellcheck disable=SC2154 # variables set by the sourced bench/installation.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,29 +27,12 @@ dash=$(command -v dash) || { echo "dash is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-home=$work/home velq=$work/velq msys2=$work/msys2 vs=$work/vs
-mkdir -p "$home/tmp" "$home/.local/share/velq" "$velq/bin" "$msys2/usr/bin" \
-  "$vs/Common7/Tools" "$home/.opam/repo/ombrix-2.1.1" "$home/.opam/playground/.opam-switch"
-
-cp /usr/bin/env "$msys2/usr/bin/env"
-ln -s "$dash" "$msys2/usr/bin/dash"
+# shellcheck source=bench/installation.sh
+. "$root/bench/installation.sh"
+ln -sf "$dash" "$msys2/usr/bin/dash"
 cp "$launcher" "$velq/bin/true"
 cp /bin/true "$velq/bin/true-real"
-for tool in ocamlc ocamlopt opam; do printf '#!/bin/sh\nexit 0\n' >"$velq/bin/$tool"; done
-chmod 755 "$velq/bin/"*
-
-cat >"$home/.local/share/velq/velqvars-v2.sexp" <<VARS
-((OmbrixOCamlVarsVersion (2)) (OmbrixOCamlVersion (2.1.1))
- (OmbrixOCamlHome ("$velq")) (OmbrixOCamlMSYS2Dir ("$msys2")))
-VARS
-: >"$vs/Common7/Tools/VsDevCmd.bat"
-echo "$vs" >"$home/.local/share/velq/vsstudio.dir.txt"
-echo 'opam-version: "2.0"' >"$home/.opam/config"
-: >"$home/.opam/playground/.opam-switch/switch-state"
 cache=$home/.opam/playground/.velq/compiler-cache
-
-run_env=(env -i "PATH=$velq/bin:/usr/bin:/bin" "HOME=$home" "XDG_DATA_HOME=$home/.local/share"
-  "TMPDIR=$home/tmp" "TEMP=$home/tmp" "VELQ_TARGET_PLATFORM_OVERRIDE=windows_x86_64")
 
 # The first start detects and writes the entry; the second must hit it.
 "${run_env[@]}" "$velq/bin/true"
@@ -55,8 +42,10 @@ case $second in
   *) echo "the second start did not hit the compiler cache: $second" >&2; exit 1 ;;
 esac
 
+runs=(--warmup 5 --min-runs 100)
+[ "${VELQ_BENCH_SMOKE:-}" = 1 ] && runs=(--runs 1)
 csv=$work/times.csv
-"${run_env[@]}" hyperfine -N --warmup 5 --min-runs 100 --export-csv "$csv" \
+"${run_env[@]}" hyperfine -N "${runs[@]}" --export-csv "$csv" \
   --command-name "cold start (detection)" --prepare "rm -rf $cache" "$velq/bin/true" \
   --command-name "warm start (cache hit)" --prepare "true" "$velq/bin/true" \
   >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }

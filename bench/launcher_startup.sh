@@ -21,6 +21,10 @@
 #   for the processor feature queries of the C library's start-up.
 # Both commands run pinned to one processor (when taskset is there), so that
 # the wake-ups between a parent and its child do not cross processors.
+#
+# With VELQ_BENCH_SMOKE=1 every step runs once (one timed run of each
+# command, no warm-up) and no target is judged: the tests run it so, to
+# keep the benchmark working.
 # shellcheck disable=SC2154 # variables set by the sourced bench/installation.sh
 set -euo pipefail
 
@@ -56,12 +60,14 @@ if command -v taskset >/dev/null; then
   pin=(taskset -c "${last##*-}")
 fi
 
+runs=(--warmup 20 --min-runs 300)
+[ "${VELQ_BENCH_SMOKE:-}" = 1 ] && runs=(--runs 1)
 verdict=0
 for tool in ocamlopt true; do
   args=()
   [ "$tool" = ocamlopt ] && args=(-version)
   csv=$work/$tool.csv
-  "${run_env[@]}" "${pin[@]}" hyperfine -N --warmup 20 --min-runs 300 --export-csv "$csv" \
+  "${run_env[@]}" "${pin[@]}" hyperfine -N "${runs[@]}" --export-csv "$csv" \
     --command-name "$tool through with-velq" "$velq/bin/$tool ${args[*]}" \
     --command-name "$tool child directly" "$msys2/usr/bin/env $velq/bin/$tool-real ${args[*]}" \
     >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
@@ -74,7 +80,9 @@ for tool in ocamlopt true; do
       exit (shim / direct <= 1.5 ? 0 : 1)
     }' "$csv" || { [ "$tool" = ocamlopt ] && verdict=1; }
 done
-if [ "$verdict" = 0 ]; then
+if [ "${VELQ_BENCH_SMOKE:-}" = 1 ]; then
+  echo "smoke run (VELQ_BENCH_SMOKE=1): one run each, no target judged"
+elif [ "$verdict" = 0 ]; then
   echo "target (ocamlopt: a mean ratio of 1.5 or less): met"
 else
   echo "target (ocamlopt: a mean ratio of 1.5 or less): NOT met"

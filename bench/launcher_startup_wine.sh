@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What with-velq adds to starting a trivial tool on Windows, under wine.
 #
-# Usage: bench/launcher_startup_wine.sh [ROUNDS]   (default 60 rounds)
-#   needs the Windows build (build/windows, scripts/build.sh windows)
+# Usage: bench/launcher_startup_wine.sh [ROUNDS [BUILD]]   (default 60 rounds)
+#   needs the Windows build (BUILD, default build/windows: scripts/build.sh
+#   windows)
 #
 # It installs the Windows build into a throw-away prefix (the installed
 # programs carry no debugging information), builds a throw-away installation
@@ -23,20 +24,27 @@
 # median of each and the ratios of the medians, with the load average
 # before and after. The target: the launcher against its child command run
 # directly, a ratio of 2.5 or less.
+#
+# With VELQ_BENCH_SMOKE=1 it times one round, without warm-up rounds, and
+# judges no target: the tests run it so, to keep the benchmark working.
 # shellcheck disable=SC2154 # variables set by the sourced scripts/wine-env.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$root/build/windows
 rounds=${1:-60}
+build=$(realpath "${2:-$root/build/windows}")
 warmup=5
+smoke=${VELQ_BENCH_SMOKE:-}
+if [ "$smoke" = 1 ]; then rounds=1 warmup=0; fi
 for program in "$build/bin/with-velq.exe" "$build/bench/start_timer.exe" \
   "$build/bench/env_runner.exe" "$build/bench/idle_tool.exe" \
   "$build/tests/e2e/launcher_stand_in.exe"; do
   [ -f "$program" ] || { echo "no $program: build the Windows flavour first" >&2; exit 2; }
 done
 # shellcheck source=scripts/wine-env.sh
-. "$root/scripts/wine-env.sh"
+. "$root/scripts/wine-env.sh" "$build"
+# shellcheck source=bench/ready_opam_root.sh
+. "$root/bench/ready_opam_root.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,7 +60,7 @@ fi
 
 local_app=$work/AppData/Local velq=$work/velq msys2=$work/msys2 vs=$work/vs
 mkdir -p "$work/tmp" "$work/record" "$local_app/Programs/VelQ" "$velq/bin" "$msys2/usr/bin" \
-  "$vs/Common7/Tools" "$local_app/opam/repo/ombrix-2.1.1" "$local_app/opam/playground/.opam-switch"
+  "$vs/Common7/Tools"
 cp "$build/bench/env_runner.exe" "$msys2/usr/bin/env.exe"
 # The detection of the first start runs MSYS2's dash: the tests' stand-in
 # writes the empty result.
@@ -72,8 +80,7 @@ VARS
 : >"$vs/Common7/Tools/VsDevCmd.bat"
 win "$vs" >"$local_app/Programs/VelQ/vsstudio.dir.txt"
 echo >>"$local_app/Programs/VelQ/vsstudio.dir.txt"
-echo 'opam-version: "2.0"' >"$local_app/opam/config"
-: >"$local_app/opam/playground/.opam-switch/switch-state"
+ready_opam_root "$local_app/opam"
 
 run_env=("HOME=$(win "$work")" "TEMP=$(win "$work/tmp")" "TMP=$(win "$work/tmp")"
   "LOCALAPPDATA=$(win "$local_app")" "LAUNCHER_TEST_RECORD=$(win "$work/record")"
@@ -94,7 +101,7 @@ timer "$(win "$work/times.txt")" $((rounds + warmup)) "${run_env[@]}" \
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "load average (1, 5, 15 min) on $(nproc) processors: before $load_before, after $load_after"
-awk -v skip=$((warmup * 4)) -v rounds="$rounds" 'NR > skip { times[$1] = times[$1] " " $2 }
+awk -v skip=$((warmup * 4)) -v rounds="$rounds" -v smoke="$smoke" 'NR > skip { times[$1] = times[$1] " " $2 }
   function median(list,   v, n, i, j, t) {
     n = split(list, v, " ")
     for (i = 2; i <= n; ++i)
@@ -113,6 +120,10 @@ awk -v skip=$((warmup * 4)) -v rounds="$rounds" 'NR > skip { times[$1] = times[$
       shim / direct, debug / direct
     printf "ratio launcher / tool alone:             %.2f (build tree launcher %.2f)\n",
       shim / tool, debug / tool
+    if (smoke == 1) {
+      print "smoke run (VELQ_BENCH_SMOKE=1): one round, no target judged"
+      exit 0
+    }
     met = shim / direct <= 2.5
     printf "target (launcher / child command directly: 2.5 or less): %s\n", met ? "met" : "NOT met"
     exit !met

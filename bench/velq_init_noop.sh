@@ -20,7 +20,12 @@
 #   switch's environment (`opam env`).
 # It prints the mean times and the ratios; the target is a no-op path of at
 # most 5 times those four opam commands together (the ratio to the two
-# checks alone is printed as well).
+# checks alone is printed as well). The local repositories are made when
+# the build has none yet (the tests' set-up e2e.opam_repositories makes
+# them too, and tests may be reading them).
+#
+# With VELQ_BENCH_SMOKE=1 each command is timed once, without warm-up, and
+# no target is judged: the tests run it so, to keep the benchmark working.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -45,7 +50,9 @@ for tool in ocaml ocamlc ocamlopt opam; do
   ln -s "$(realpath "$(command -v "$tool")")" "$inst/bin/$tool"
 done
 cp "$with_velq" "$inst/bin/with-velq"
-sh "$root/tests/scripts/opam/make-opam-repositories.sh" "$repos" - 2.1.1
+if [ ! -d "$repos/default/.git" ] || [ ! -d "$repos/ombrix/.git" ]; then
+  sh "$root/tests/scripts/opam/make-opam-repositories.sh" "$repos" - 2.1.1
+fi
 
 run_env=(env -i "PATH=/usr/bin:/bin" "HOME=$home" "XDG_DATA_HOME=$home/.local/share"
   "XDG_CONFIG_HOME=$home/.config" "TMPDIR=$home/tmp" "TEMP=$home/tmp" "OPAMROOT=$opamroot"
@@ -57,8 +64,10 @@ echo "initialising the system and the project (a minute or more)..." >&2
 
 invariant="ocaml-system.$(ocamlc -version),conf-withvelq"
 on_switch=(--root "$opamroot" --switch "$project")
+runs=(--warmup 1 --min-runs 10)
+[ "${VELQ_BENCH_SMOKE:-}" = 1 ] && runs=(--runs 1)
 csv=$work/times.csv
-(cd "$project" && "${run_env[@]}" hyperfine -N --warmup 1 --min-runs 10 --export-csv "$csv" \
+(cd "$project" && "${run_env[@]}" hyperfine -N "${runs[@]}" --export-csv "$csv" \
   --command-name "velq init (no-op)" "$velq init -y" \
   --command-name "velq version" "$velq version" \
   --command-name "opam repository list" "$opam repository list --short ${on_switch[*]}" \
@@ -67,7 +76,7 @@ csv=$work/times.csv
   --command-name "opam env" "$opam env --quiet --set-root --set-switch ${on_switch[*]}" \
   >/dev/null 2>"$work/hyperfine.err") || { cat "$work/hyperfine.err" >&2; exit 1; }
 
-awk -F, 'NR > 1 { name[NR] = $1; mean[NR] = $2 }
+awk -F, -v smoke="${VELQ_BENCH_SMOKE:-}" 'NR > 1 { name[NR] = $1; mean[NR] = $2 }
   END {
     for (i = 2; i <= NR; i++) printf "%-26s mean %9.2f ms\n", name[i], mean[i] * 1000
     checks = mean[4] + mean[5]
@@ -75,6 +84,10 @@ awk -F, 'NR > 1 { name[NR] = $1; mean[NR] = $2 }
     printf "no-op init / velq version:                       %.1f\n", mean[2] / mean[3]
     printf "no-op init / the two checks:                     %.2f (%.2f ms)\n", mean[2] / checks, checks * 1000
     printf "no-op init / the two checks and their opam env:  %.2f (%.2f ms)\n", mean[2] / opam, opam * 1000
+    if (smoke == 1) {
+      print "smoke run (VELQ_BENCH_SMOKE=1): one run each, no target judged"
+      exit 0
+    }
     verdict = mean[2] / opam <= 5 ? "met" : "NOT met"
     printf "target (no-op init at most 5 times the opam commands it cannot skip): %s\n", verdict
     exit (verdict == "met" ? 0 : 1)

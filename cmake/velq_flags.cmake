@@ -134,10 +134,13 @@ function(velq_folder_library name)
 endfunction()
 
 # velq_program(name [NO_INSTALL] OUTPUT_NAME out SOURCES ... [LIBS ...]): a
-# program, installed unless it is a test build (NO_INSTALL).
+# program, installed unless it is a test build (NO_INSTALL). The global
+# property VELQ_PROGRAMS lists them all (the install test picks those of
+# src/, the programs made for users).
 function(velq_program name)
   cmake_parse_arguments(ARG "NO_INSTALL" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY VELQ_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE velq_options ${ARG_LIBS})
   target_link_options(${name} PRIVATE ${VELQ_EXE_LINK_OPTIONS})
   velq_precompiled(${name})

@@ -136,10 +136,16 @@ const Path_case kPathCases[] = {
 };
 // clang-format on
 
+// A failing row names its input (style and path) rather than its bytes.
+void PrintTo(const Path_case& c, std::ostream* os) {
+  *os << style_name(c.style) << " " << testing::PrintToString(c.path);
+}
+
 class PathOpsTest : public testing::TestWithParam<Path_case> {};
 
 TEST_P(PathOpsTest, AnswersAsFpath) {
   const Path_case& c = GetParam();
+  SCOPED_TRACE(testing::PrintToString(c));
   const PathStyle s = c.style;
   EXPECT_EQ(parent(c.path, s), c.parent);
   EXPECT_EQ(basename(c.path, s), c.basename);

@@ -113,6 +113,15 @@ in_shell() {
   "$TEST_SHELL" -c "$snippet" velq-test "$@"
 }
 
+# lib SNIPPET [ARGS...]: runs the snippet with the shell under test after
+# sourcing the shell library that the driver names in LIB, with errexit,
+# nounset and noglob as the scripts have them; captures the result into
+# r_out, r_err and r_status (run_capture).
+lib() {
+  local snippet=$1; shift
+  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
+}
+
 # skip REASON: ends the driver as skipped (CTest reports the reason).
 skip() {
   printf 'SKIP: %s\n' "$1"

@@ -13,10 +13,6 @@ export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
 unset MSYSTEM WORK VELQ_TARGET_ABI VELQ_PREFER_CROSS_OVER_NATIVE VELQ_COMPILE_DARWIN_OSX_DEPLOYMENT_TARGET
 for v in $(compgen -v VELQ_COMPILE_); do unset "$v"; done
 
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
 pairs() { "$READ_PAIR_LIST" "$1"; }
 cd "$SCRATCH" || exit 2
 gcc=$(command -v gcc) gxx=$(command -v g++) as=$(command -v as) ld=$(command -v ld)

@@ -15,10 +15,6 @@ unset WORK VELQ_TARGET_ABI VELQ_PREFER_CROSS_OVER_NATIVE VSINSTALLDIR VCToolsVer
   VSCMD_VER VisualStudioVersion
 for v in $(compgen -v VELQ_COMPILE_); do unset "$v"; done
 
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
 pairs() { "$READ_PAIR_LIST" "$1"; }
 cd "$SCRATCH" || exit 2
 

@@ -11,10 +11,6 @@ unset VELQSYS_CURL VELQSYS_WGET
 # The real curl runs quietly, as on CI.
 export CI=true
 
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
 shell=$(command -v "$TEST_SHELL")
 
 printf 'the payload\n' >"$SCRATCH/payload"

@@ -17,13 +17,6 @@ bind_over /usr/bin/uname "$STAND_INS/uname"
 export UNAME_STAND_IN_S=Linux UNAME_STAND_IN_M=x86_64
 unset MSYSTEM
 
-# lib SNIPPET [ARGS]: runs the snippet after sourcing the library, with
-# errexit, nounset and noglob as the scripts have them.
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
-
 case_begin buildhost-arch
 # uname -s, uname -m, MSYSTEM (- for none), the ABI or "refused".
 while read -r sys machine msystem expected; do

@@ -3,14 +3,11 @@
 # and return on failure, errexit inside a logged shell function, log_shell
 # and the timestamp.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
 unset LOG_TRACE_RETURN_ERROR_CODE
 
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
 ts='\[[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[^]]*\]'
 
 # Commands that stand in for the build tools whose whole command line is

@@ -3,13 +3,9 @@
 # read back unchanged by dash and by bash through eval, the OCaml string and
 # single-quote escapes, replace_all, change_suffix and buildhost_pathize.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
-
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
 
 # A directory where an unquoted "*" or a command substitution would show.
 mkdir -p "$SCRATCH/cwd"

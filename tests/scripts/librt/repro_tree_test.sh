@@ -11,11 +11,6 @@ require_private_mounts "$@"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
 unset MSYSTEM VELQ_BUILD_TRACE VELQ_BUILD_TRACE_LEVEL DEFAULT_DOCKCROSS_IMAGE
 
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
-
 # The scripts directory the tree is filled from.
 export VELQDIR=$SCRATCH/velqdir DEPLOYDIR_UNIX=$SCRATCH/deploy BOOTSTRAPNAME=100co
 tree=$DEPLOYDIR_UNIX/share/velq/repro/100co

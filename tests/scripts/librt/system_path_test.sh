@@ -10,10 +10,6 @@ require_private_mounts "$@"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
 unset MSYSTEM
 
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
 # A PATH on which git is found first in DIR (a recording stand-in).
 git_in() {
   mkdir -p "$1"

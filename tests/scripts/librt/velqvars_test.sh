@@ -4,15 +4,12 @@
 # built on them: the OCaml and opam homes, with-velq's location and the
 # exploration of an OCaml home.
 # velq-test-shells: dash bash
+# shellcheck disable=SC2154 # r_status, r_out and r_err are set by the harness's run_capture
 . "$VELQ_SOURCE_DIR/tests/scripts/lib/harness.sh"
 require_private_mounts "$@"
 export LIB=$SCRIPTS_TREE/vendor/librt/unix/crossplatform-functions.sh
 unset MSYSTEM OmbrixOCamlForceDefaults KORVO_NOABI_DIR WITHVELQEXE_BUILDHOST
 
-lib() {
-  local snippet=$1; shift
-  run_capture r in_shell "set -euf; . \"\$LIB\"; $snippet" "$@"
-}
 # What the tests print after autodetect_velqvars: its status and results.
 show='if autodetect_velqvars; then s=0; else s=$?; fi
   printf "%s|%s|%s|%s|%s|%s|%s" "$s" "$VELQVERSION" "$VELQHOME_UNIX" "$VELQHOME_BUILDHOST" \
