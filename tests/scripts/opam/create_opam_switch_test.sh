@@ -72,6 +72,7 @@ pins-set.2.1.1
 post-install-commands.2.1.1.KEY
 pre-build-commands.2.1.1.KEY
 pre-remove-commands.2.1.1.KEY
+switch-complete.2.1.1
 wrap-commands.2.1.1" "$(markers)" "the markers"
 check_eq "The OCaml toplevel, version $OCAML_VERSION" \
     "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \

@@ -5,7 +5,9 @@
 # inside with-velq), the distribution's package pins and the invariant.
 # Each step is recorded by an empty marker file in the switch's
 # .velq/opam-cache, keyed by the root version, and skipped while it exists;
-# a marker is made only after its step succeeded.
+# a marker is made only after its step succeeded. A run that did every step
+# ends by making the marker switch-complete.<root version>, which a run
+# removes before it changes anything.
 set -euf
 
 OCAML_DEFAULT_VERSION=4.14.2
@@ -386,6 +388,15 @@ DEBUG_OPTION=
 if [ "$TRACING" = ON ]; then
     DEBUG_OPTION=--debug-level=2
 fi
+
+# --- the mark of a complete switch -----------------------------------------------
+
+# Made by the last step of a run that did every step (and left no
+# environment to refresh): the switch needs no run of this script until
+# the root version changes. Removed before anything changes, so that a run
+# that ends early leaves the switch without it.
+COMPLETE_MARKER=$SWITCH_UNIX/$OPAM_CACHE_SUBDIR/switch-complete.$ROOT_VERSION
+rm -f "$COMPLETE_MARKER"
 
 # --- extra repositories --------------------------------------------------------
 
@@ -939,4 +950,6 @@ refresh_switch_environment
 if [ -e "$ENVIRONMENT_MARKER" ]; then
     printf 'WARNING: The environment settings of the switch %s take effect in opam env and opam exec once a package of its invariant is installed: opam writes the environment of a switch only when its packages change.\n' \
         "$OPAMSWITCHNAME_EXPAND" >&2
+else
+    touch "$COMPLETE_MARKER"
 fi
