@@ -34,6 +34,15 @@ switch_environment() {
         sh -c 'printf "PATH=%s\nPKG_CONFIG_PATH=%s\n" "$PATH" "${PKG_CONFIG_PATH-}"' 2>/dev/null
     OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" env --root "$R" --switch "$1" 2>/dev/null
 }
+# drop_compiler_package: what an interrupted first creation can leave (opam
+# told to keep the half made switch): the project switch's state without
+# the compiler package, the invariant naming it. Made with opam itself.
+drop_compiler_package() {
+    real_opam switch set-invariant --switch "$P" --packages=conf-withvelq >/dev/null
+    real_opam remove --yes --switch "$P" ocaml-system >/dev/null
+    real_opam switch set-invariant --switch "$P" --no-action "--packages=ocaml-system.$OCAML_VERSION,conf-withvelq" >/dev/null
+    case $(switch_state) in *'"ocaml-system.'*) harness_fail "the compiler package is still installed" ;; esac
+}
 # The opam subcommands a run issued, from the runner lines it logged.
 subcommands() {
     printf '%s\n' "$1" | sed -n 's/.*platform-opam-exec\.sh .* -- \([a-z-]*\)\( [a-z-]*\)\{0,1\}.*/\1\2/p'
@@ -96,17 +105,13 @@ check_eq "$state_before" "$(switch_state)" "the switch state"
 check_eq "$config_before" "$(cat "$P/_opam/.opam-switch/switch-config")" "the switch configuration"
 
 case_begin "a switch without a package of its invariant"
-# What an interrupted first creation can leave (opam told to keep the half
-# made switch): the state without the compiler package, the invariant
-# naming it. Made here with opam itself.
-real_opam switch set-invariant --switch "$P" --packages=conf-withvelq >/dev/null
-real_opam remove --yes --switch "$P" ocaml-system >/dev/null
-real_opam switch set-invariant --switch "$P" --no-action "--packages=ocaml-system.$OCAML_VERSION,conf-withvelq" >/dev/null
-case $(switch_state) in *'"ocaml-system.'*) harness_fail "the compiler package is still installed" ;; esac
+drop_compiler_package
 run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
 check_eq 0 "$r_status" "status ($r_err)"
 check_contains "$(switch_state)" "\"ocaml-system.$OCAML_VERSION\"" "the compiler package installed"
 check_contains "$(subcommands "$r_err")" "upgrade --fixup" "by opam's repair of the switch"
+check_eq "conf-withvelq
+ocaml-system" "$(real_opam list --roots --short --switch "$P")" "every package of the invariant a root"
 check_eq "The OCaml toplevel, version $OCAML_VERSION" \
     "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
     "OCaml through the switch"

@@ -825,15 +825,18 @@ fi
 
 # --- the invariant's packages and the switch environment ---------------------
 
-# invariant_check: what the switch state holds installed of the invariant's
-# packages: invariant_check_MISSING, the atoms it lacks (each after a
-# space), and invariant_check_INSTALLED, the name of the first package it
-# holds. An atom NAME.VERSION or NAME=VERSION wants that version, any other
-# (a name, or a name with a constraint) the package in any version.
+# invariant_check [SECTION]: what the switch state holds of the invariant's
+# packages among those installed (or those of SECTION, such as "roots"):
+# invariant_check_MISSING, the atoms it lacks, and
+# invariant_check_MISSING_NAMES, their names (each after a space), and
+# invariant_check_INSTALLED, the name of the first package it holds. An atom
+# NAME.VERSION or NAME=VERSION wants that version, any other (a name, or a
+# name with a constraint) the package in any version.
 invariant_check() {
     invariant_check_MISSING=
+    invariant_check_MISSING_NAMES=
     invariant_check_INSTALLED=
-    invariant_check_PACKAGES=$(get_opam_switch_state_toplevelsection "$OPAMSWITCHFINALDIR_BUILDHOST" installed |
+    invariant_check_PACKAGES=$(get_opam_switch_state_toplevelsection "$OPAMSWITCHFINALDIR_BUILDHOST" "${1:-installed}" |
         common_tool_opam_strings)
     invariant_check_IFS=$IFS
     IFS=,
@@ -858,6 +861,7 @@ $invariant_check_PACKAGES
 EOF
         if [ "$invariant_check_FOUND" = OFF ]; then
             invariant_check_MISSING="$invariant_check_MISSING $invariant_check_ATOM"
+            invariant_check_MISSING_NAMES="$invariant_check_MISSING_NAMES $invariant_check_NAME"
         elif [ -z "$invariant_check_INSTALLED" ]; then
             invariant_check_INSTALLED=$invariant_check_NAME
         fi
@@ -942,6 +946,13 @@ if [ "$NO_CREATE" = OFF ] && [ -n "$INVARIANT" ]; then
         if [ -n "$invariant_check_MISSING" ]; then
             printf 'FATAL: The switch %s lacks packages of its invariant:%s\n' "$OPAMSWITCHNAME_EXPAND" "$invariant_check_MISSING" >&2
             troubleshoot_and_exit
+        fi
+        # The repair installs what was missing as a dependency; the switch's
+        # creation makes every package of the invariant a root.
+        invariant_check roots
+        if [ -n "$invariant_check_MISSING_NAMES" ]; then
+            # shellcheck disable=SC2086 # an option or none; names (noglob is set)
+            opam_exec install $YES_OPTION --set-root $invariant_check_MISSING_NAMES
         fi
     fi
 fi
