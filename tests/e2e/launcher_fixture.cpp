@@ -128,6 +128,10 @@ Installation::Installation(const Options& options)
   must(platform::files::make_dirs(under(opam_root, "repo/ombrix-2.1.1")), "opam repository");
   write(under(opam_root, "repo/repos-config"), "repositories: [\"default\" \"ombrix-2.1.1\"]\n");
   write(under(opam_root, "playground/.opam-switch/switch-state"), "");
+  write(under(opam_root, "playground/.opam-switch/switch-config"),
+        "repositories: [\"ombrix-2.1.1\" \"default\"]\n");
+  // The mark of a playground that the switch script completed.
+  write(under(opam_root, "playground/.velq/opam-cache/switch-complete.2.1.1"), "");
 }
 
 std::string Installation::vars_file() const { return path::join(parent_home, "velqvars-v2.sexp"); }

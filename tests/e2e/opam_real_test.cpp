@@ -19,6 +19,7 @@
 #include "common/platform/file_copy.hpp"
 #include "common/platform/files.hpp"
 #include "exec_args.hpp"
+#include "runtime/c_abi/c_abi.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -79,95 +80,6 @@ class OpamReal : public ::testing::Test {
     EXPECT_EQ(base::trim(ocaml.out), ocaml_version_line_);
   }
 
-  test_support::TempDir dir_;
-  const std::string home_ = dir_ / "home";
-  const std::string inst_ = dir_ / "home/.local/share/velq-native";
-  const std::string root_ = dir_ / "opamroot";
-  std::string opam_;
-  std::string ocaml_;
-  std::string ocaml_version_line_;
-  base::EnvMap env_;
-};
-
-TEST_F(OpamReal, VelqInitMakesTheRootAndTheProjectSwitch) {
-  const std::string project = dir_ / "project";
-  ASSERT_TRUE(platform::files::make_dirs(project));
-  auto init = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
-  ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
-  expect_working_switch("playground");
-  expect_working_switch(project);
-  auto repos = opam({"repository", "list", "--switch", project});
-  EXPECT_NE(repos.out.find("1 ombrix-2.1.1"), std::string::npos) << repos.out;
-  EXPECT_NE(repos.out.find("2 default"), std::string::npos) << repos.out;
-
-  // The switch's settings are in effect where opam gives its environment:
-  // the OCaml home's programs on PATH.
-  const std::string ocaml_bin = inst_ + "/bin";
-  auto exec = opam({"exec", "--switch", project, "--", "sh", "-c", "echo \"$PATH\""});
-  EXPECT_NE(exec.out.find(":" + ocaml_bin + ":"), std::string::npos) << exec.out;
-  auto env = opam({"env", "--switch", project});
-  EXPECT_NE(env.out.find(":" + ocaml_bin + ":"), std::string::npos) << env.out;
-
-  // Once more: everything is there; the switch script only checks.
-  auto again = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
-  EXPECT_EQ(again.exit_code, 0) << again.err;
-  EXPECT_EQ(again.err.find("Creating it now"), std::string::npos) << again.err;
-  expect_working_switch(project);
-
-  // A root that lost its configuration (opam rewrites it in place): opam
-  // writes a new one that lists neither the switches nor the
-  // distribution's repository. The next run brings all back.
-  ASSERT_TRUE(platform::files::remove_file(root_ + "/config"));
-  auto recovered = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
-  ASSERT_EQ(recovered.exit_code, 0) << recovered.out << recovered.err;
-  expect_working_switch("playground");
-  expect_working_switch(project);
-  for (const std::string& name : {std::string("playground"), project}) {
-    auto listed = opam({"repository", "list", "--switch", name});
-    EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
-  }
-
-  // A root that lost its repositories' configuration: the repositories
-  // come back, selected by both switches as before, and the distribution's
-  // packages are there to install.
-  ASSERT_TRUE(platform::files::remove_file(root_ + "/repo/repos-config"));
-  auto reselected = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
-  ASSERT_EQ(reselected.exit_code, 0) << reselected.out << reselected.err;
-  for (const std::string& name : {std::string("playground"), project}) {
-    auto listed = opam({"repository", "list", "--switch", name});
-    EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find("2 default "), std::string::npos) << listed.out;
-    auto actions = opam({"install", "--show-actions", "--switch", name, "conf-withvelq"});
-    EXPECT_EQ(actions.exit_code, 0) << name << ": " << actions.out << actions.err;
-  }
-}
-
-TEST_F(OpamReal, LauncherFirstUseMakesTheRootAndThePlayground) {
-  // A native tool behind its shim: the launcher initialises the system first.
-  const std::string shim = inst_ + "/bin/dune";
-  ASSERT_TRUE(platform::file_copy::copy_streamed(VELQ_LOCAL_REPOS_WITH_VELQ, shim, 0755, 1 << 20));
-  test_support::write_file(inst_ + "/bin/dune-real", "#!/bin/sh\necho \"dune-real $*\"\n", 0755);
-  env_.set("PATH", inst_ + "/bin:" + env_.get("PATH").value_or("/usr/bin:/bin"));
-
-  auto first = run({shim, "--version"});
-  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
-  EXPECT_NE(first.out.find("dune-real --version"), std::string::npos) << first.out;
-  expect_working_switch("playground");
-
-  auto second = run({shim, "--version"});
-  EXPECT_EQ(second.exit_code, 0) << second.err;
-  EXPECT_EQ(second.err.find("Creating it now"), std::string::npos) << second.err;
-}
-
-// A first `velq init` interrupted with Ctrl-C (SIGINT to its process group)
-// while opam creates a switch leaves that switch half made: its
-// configuration without its state. The next run creates it again and
-// succeeds. The parameter is the switch's directory below the test's
-// directory. The interrupt comes while opam waits for a program it runs
-// during the creation (opam's own rewrite of the root's configuration,
-// moments earlier, is not safe to interrupt: it then loses the file).
-class OpamRealInterrupted : public OpamReal, public ::testing::WithParamInterface<const char*> {
- protected:
   // Starts argv in `cwd` in a process group of its own (as a shell starts a
   // command), its output into `log`; once `marker` exists, interrupts the
   // group and waits. The run's wait status, or nullopt when it ended or
@@ -208,7 +120,106 @@ class OpamRealInterrupted : public OpamReal, public ::testing::WithParamInterfac
     if (!there) return std::nullopt;
     return status;
   }
+
+  test_support::TempDir dir_;
+  const std::string home_ = dir_ / "home";
+  const std::string inst_ = dir_ / "home/.local/share/velq-native";
+  const std::string root_ = dir_ / "opamroot";
+  std::string opam_;
+  std::string ocaml_;
+  std::string ocaml_version_line_;
+  base::EnvMap env_;
 };
+
+TEST_F(OpamReal, VelqInitMakesTheRootAndTheProjectSwitch) {
+  const std::string project = dir_ / "project";
+  ASSERT_TRUE(platform::files::make_dirs(project));
+  auto init = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
+  expect_working_switch("playground");
+  expect_working_switch(project);
+  auto repos = opam({"repository", "list", "--switch", project});
+  EXPECT_NE(repos.out.find("1 ombrix-2.1.1"), std::string::npos) << repos.out;
+  EXPECT_NE(repos.out.find("2 default"), std::string::npos) << repos.out;
+
+  // The switch's settings are in effect where opam gives its environment:
+  // the OCaml home's programs on PATH.
+  const std::string ocaml_bin = inst_ + "/bin";
+  auto exec = opam({"exec", "--switch", project, "--", "sh", "-c", "echo \"$PATH\""});
+  EXPECT_NE(exec.out.find(":" + ocaml_bin + ":"), std::string::npos) << exec.out;
+  auto env = opam({"env", "--switch", project});
+  EXPECT_NE(env.out.find(":" + ocaml_bin + ":"), std::string::npos) << env.out;
+
+  // Once more: everything is there; the switch script only checks.
+  auto again = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.err.find("Creating it now"), std::string::npos) << again.err;
+  expect_working_switch(project);
+
+  // A playground whose repository selection lost the distribution's
+  // repository cannot see the distribution's packages: the next run selects
+  // it again.
+  auto removed =
+      opam({"repository", "remove", "ombrix-2.1.1", "--this-switch", "--switch", "playground"});
+  ASSERT_EQ(removed.exit_code, 0) << removed.err;
+  auto reselected = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  EXPECT_EQ(reselected.exit_code, 0) << reselected.err;
+  auto playground_repos = opam({"repository", "list", "--switch", "playground"});
+  EXPECT_NE(playground_repos.out.find("1 ombrix-2.1.1"), std::string::npos) << playground_repos.out;
+
+  // A root that lost its configuration (opam rewrites it in place): opam
+  // writes a new one that lists neither the switches nor the
+  // distribution's repository. The next run brings all back.
+  ASSERT_TRUE(platform::files::remove_file(root_ + "/config"));
+  auto recovered = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  ASSERT_EQ(recovered.exit_code, 0) << recovered.out << recovered.err;
+  expect_working_switch("playground");
+  expect_working_switch(project);
+  for (const std::string& name : {std::string("playground"), project}) {
+    auto listed = opam({"repository", "list", "--switch", name});
+    EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
+  }
+
+  // A root that lost its repositories' configuration: the repositories
+  // come back, selected by both switches as before, and the distribution's
+  // packages are there to install.
+  ASSERT_TRUE(platform::files::remove_file(root_ + "/repo/repos-config"));
+  auto reselected_all = run({VELQ_LOCAL_REPOS_VELQ, "init"}, project);
+  ASSERT_EQ(reselected_all.exit_code, 0) << reselected_all.out << reselected_all.err;
+  for (const std::string& name : {std::string("playground"), project}) {
+    auto listed = opam({"repository", "list", "--switch", name});
+    EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("2 default "), std::string::npos) << listed.out;
+    auto actions = opam({"install", "--show-actions", "--switch", name, "conf-withvelq"});
+    EXPECT_EQ(actions.exit_code, 0) << name << ": " << actions.out << actions.err;
+  }
+}
+
+TEST_F(OpamReal, LauncherFirstUseMakesTheRootAndThePlayground) {
+  // A native tool behind its shim: the launcher initialises the system first.
+  const std::string shim = inst_ + "/bin/dune";
+  ASSERT_TRUE(platform::file_copy::copy_streamed(VELQ_LOCAL_REPOS_WITH_VELQ, shim, 0755, 1 << 20));
+  test_support::write_file(inst_ + "/bin/dune-real", "#!/bin/sh\necho \"dune-real $*\"\n", 0755);
+  env_.set("PATH", inst_ + "/bin:" + env_.get("PATH").value_or("/usr/bin:/bin"));
+
+  auto first = run({shim, "--version"});
+  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("dune-real --version"), std::string::npos) << first.out;
+  expect_working_switch("playground");
+
+  auto second = run({shim, "--version"});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(second.err.find("Creating it now"), std::string::npos) << second.err;
+}
+
+// A first `velq init` interrupted with Ctrl-C (SIGINT to its process group)
+// while opam creates a switch leaves that switch half made: its
+// configuration without its state. The next run creates it again and
+// succeeds. The parameter is the switch's directory below the test's
+// directory. The interrupt comes while opam waits for a program it runs
+// during the creation (opam's own rewrite of the root's configuration,
+// moments earlier, is not safe to interrupt: it then loses the file).
+class OpamRealInterrupted : public OpamReal, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(OpamRealInterrupted, TheNextVelqInitCreatesTheSwitchAgain) {
   const std::string project = dir_ / "project";
@@ -252,5 +263,83 @@ INSTANTIATE_TEST_SUITE_P(Switches, OpamRealInterrupted,
                            return std::string(info.param).starts_with("project") ? "Project"
                                                                                  : "Playground";
                          });
+
+// A first `velq init --system` interrupted (Ctrl-C) while the switch script
+// sets up the playground that opam has just created: its settings, or the
+// refresh of its environment between its two installs (which leaves
+// ocaml-system no root). The next run completes the playground. The opam of
+// the installation interrupts the run once, as the terminal would, before
+// it runs the command that the parameter's pattern matches (a shell pattern
+// on its arguments): nothing of that command has happened. It sends the
+// interrupt itself, to every process of the run at once: one sent from
+// outside could come while the shell forks, and the shells would then wait
+// for a child that missed it.
+struct Moment {
+  const char* name;
+  const char* opam_arguments;
+};
+
+void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
+
+class OpamRealPlaygroundInterrupted : public OpamReal,
+                                      public ::testing::WithParamInterface<Moment> {
+ protected:
+  // What the switch script gives a playground: its variable, its settings
+  // in effect where opam gives its environment, the wrapped builds, the
+  // pins, and every package of the invariant a root.
+  void expect_complete_playground() const {
+    auto abi = opam({"var", "velq-abi", "--switch", "playground"});
+    EXPECT_EQ(abi.exit_code, 0) << abi.err;
+    EXPECT_EQ(base::trim(abi.out), velq_c_probe::c_abi::v3::get_abi_name().value_or("?"));
+    auto exec = opam({"exec", "--switch", "playground", "--", "sh", "-c", "echo \"$PATH\""});
+    EXPECT_NE(exec.out.find(":" + inst_ + "/bin:"), std::string::npos) << exec.out << exec.err;
+    auto wrap = opam({"option", "wrap-build-commands", "--switch", "playground"});
+    EXPECT_NE(wrap.out.find("with-velq"), std::string::npos) << wrap.out << wrap.err;
+    auto roots = opam({"list", "--roots", "--short", "--switch", "playground"});
+    EXPECT_EQ(roots.out, "conf-withvelq\nocaml-system\n") << roots.err;
+    const std::string playground = root_ + "/playground";
+    EXPECT_NE(test_support::read_file(playground + "/.opam-switch/switch-state")
+                  .find("  \"zed.3.2.3\"\n]"),
+              std::string::npos);
+    EXPECT_FALSE(platform::files::exists(playground + "/.velq/opam-cache/environment-to-refresh")
+                     .value_or(true));
+  }
+};
+
+TEST_P(OpamRealPlaygroundInterrupted, TheNextVelqInitCompletesIt) {
+  const std::string once = dir_ / "stop-once", stopped = dir_ / "stopped";
+  test_support::write_file(once, "");
+  std::string wrapper = "#!/bin/sh\n";
+  wrapper += "case \"$*\" in\n";
+  wrapper += std::string("  ") + GetParam().opam_arguments + ")\n";
+  wrapper += "    if rm " + once + " 2>/dev/null; then\n";
+  wrapper += "      : >" + stopped + "\n";
+  wrapper += "      kill -INT 0\n";
+  wrapper += "      exit 130\n";
+  wrapper += "    fi\n";
+  wrapper += "    ;;\n";
+  wrapper += "esac\n";
+  wrapper += "exec " + opam_ + " \"$@\"\n";
+  test_support::write_file(inst_ + "/bin/opam", wrapper, 0755);
+
+  auto status = interrupt_once_there({VELQ_LOCAL_REPOS_VELQ, "init", "--system"}, dir_.path(),
+                                     stopped, dir_ / "first.log");
+  ASSERT_TRUE(status) << "the run ended before the moment: "
+                      << test_support::read_file(dir_ / "first.log");
+  EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << test_support::read_file(dir_ / "first.log");
+
+  auto again = run({VELQ_LOCAL_REPOS_VELQ, "init", "--system"}, dir_.path());
+  ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_NE(again.err.find("[playground] switch is not present"), std::string::npos) << again.err;
+  expect_complete_playground();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, OpamRealPlaygroundInterrupted,
+    ::testing::Values(Moment{"BeforeItsSettings", R"("option "*" --switch playground setenv"*)"},
+                      Moment{"BetweenTheTwoInstallsOfTheRefresh",
+                             R"("install "*" --switch playground "*"--set-root "*)"}),
+    [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });
 
 }  // namespace

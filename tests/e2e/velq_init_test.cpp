@@ -57,6 +57,9 @@ class VelqInit : public ::testing::Test {
     test_support::write_file(opamroot_ + "/repo/repos-config",
                              "repositories: [\"default\" \"ombrix-2.1.1\"]\n");
     test_support::write_file(opamroot_ + "/playground/.opam-switch/switch-state", "");
+    test_support::write_file(opamroot_ + "/playground/.opam-switch/switch-config",
+                             "repositories: [\"ombrix-2.1.1\" \"default\"]\n");
+    test_support::write_file(opamroot_ + "/playground/.velq/opam-cache/switch-complete.2.1.1", "");
   }
   void end_script(std::string_view script, std::string_view how) {
     test_support::write_file(control_ + "/" + std::string(script) + ".end",

@@ -1,5 +1,7 @@
 #include "runtime/lib/init_system.hpp"
 
+#include <algorithm>
+
 #include "common/base/exit_codes.hpp"
 #include "common/base/ocaml_escape.hpp"
 #include "common/base/strings.hpp"
@@ -124,7 +126,9 @@ Unsandboxed remove_sandbox_wrappers(std::string_view config_text) {
   return out;
 }
 
-bool opam_field_holds(std::string_view text, std::string_view field, std::string_view value) {
+std::optional<std::vector<std::string>> opam_field_strings(std::string_view text,
+                                                           std::string_view field) {
+  std::optional<std::vector<std::string>> strings;
   bool inside = false;
   for (std::size_t at = 0; at < text.size();) {
     auto end = text.find('\n', at);
@@ -137,7 +141,10 @@ bool opam_field_holds(std::string_view text, std::string_view field, std::string
         !line.empty() && ((line[0] >= 'a' && line[0] <= 'z') || (line[0] >= 'A' && line[0] <= 'Z'));
     if (begins_field) {
       inside = line.starts_with(field) && line.substr(field.size()).starts_with(':');
-      if (inside) line.remove_prefix(field.size() + 1);
+      if (inside) {
+        line.remove_prefix(field.size() + 1);
+        if (!strings) strings.emplace();
+      }
     }
     if (!inside) continue;
     // The value's strings, their backslash escapes undone.
@@ -149,11 +156,16 @@ bool opam_field_holds(std::string_view text, std::string_view field, std::string
         word += line[i];
       }
       if (i >= line.size()) break;
-      if (word == value) return true;
+      strings->push_back(std::move(word));
       line.remove_prefix(i + 1);
     }
   }
-  return false;
+  return strings;
+}
+
+bool opam_field_holds(std::string_view text, std::string_view field, std::string_view value) {
+  auto strings = opam_field_strings(text, field);
+  return strings && std::find(strings->begin(), strings->end(), value) != strings->end();
 }
 
 opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exists,
@@ -334,18 +346,37 @@ Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context)
   return classify_opam_root(true, dir, archive, listed, text);
 }
 
-Result<bool> is_playground_present(std::string_view opam_root, PathStyle style) {
-  auto switch_state =
-      path::join(path::join(path::join(opam_root, "playground", style), ".opam-switch", style),
-                 "switch-state", style);
-  if (!VELQ_TRY(platform::files::is_regular(switch_state))) return false;
+Result<bool> is_playground_present(std::string_view opam_root, std::string_view velq_version,
+                                   PathStyle style) {
+  const auto playground = path::join(opam_root, "playground", style);
+  const auto opam_switch = path::join(playground, ".opam-switch", style);
+  if (!VELQ_TRY(platform::files::is_regular(path::join(opam_switch, "switch-state", style))))
+    return false;
+  // The switch script marks the switch once it did every step; a run that
+  // ended early (an interrupt) leaves no mark, and the next run does what
+  // is left.
+  auto cache = path::join(path::join(playground, ".velq", style), "opam-cache", style);
+  auto complete =
+      path::join(cache, std::string(switch_complete_marker) + std::string(velq_version), style);
+  if (!VELQ_TRY(platform::files::is_regular(complete))) return false;
   // opam forgets a switch that the root's configuration does not list (one
   // it wrote anew after losing the old), whatever the switch's directory
   // holds.
   auto config_file = path::join(opam_root, "config", style);
   if (!VELQ_TRY(platform::files::is_regular(config_file))) return false;
-  return opam_field_holds(VELQ_TRY(platform::files::read(config_file)), "installed-switches",
-                          "playground");
+  const auto root_config = VELQ_TRY(platform::files::read(config_file));
+  if (!opam_field_holds(root_config, "installed-switches", "playground")) return false;
+  // The switch sees the distribution's packages only while its repository
+  // selection holds the distribution's repository; a switch without a
+  // selection of its own has the root's.
+  auto switch_config = path::join(opam_switch, "switch-config", style);
+  if (!VELQ_TRY(platform::files::is_regular(switch_config))) return false;
+  auto selection =
+      opam_field_strings(VELQ_TRY(platform::files::read(switch_config)), "repositories");
+  if (!selection) selection = opam_field_strings(root_config, "repositories");
+  const std::string repository = "ombrix-" + std::string(velq_version);
+  return selection &&
+         std::find(selection->begin(), selection->end(), repository) != selection->end();
 }
 
 Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
@@ -430,7 +461,8 @@ Result<int> init_nativecode_system_helper(const Init_options& options, Lazy_syst
     if (code != 0) return code;
   }
 
-  if (!VELQ_TRY(is_playground_present(opam_root, style))) {
+  auto version = VELQ_TRY(velq.get_velqversion_or_default());
+  if (!VELQ_TRY(is_playground_present(opam_root, version, style))) {
     logs::warn(
         "Detected the global [playground] switch is not present. Creating it now. ETA: 5 "
         "minutes.");

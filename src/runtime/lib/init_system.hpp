@@ -33,6 +33,9 @@ inline constexpr std::string_view compiler_script = "install-ocaml-compiler.sh";
 inline constexpr std::string_view opam_root_script =
     "vendor/pkgrt/src/unix/private/init-opam-root.sh";
 inline constexpr std::string_view playground_script = "vendor/pkgrt/src/unix/create-opam-switch.sh";
+// The mark that the switch script leaves, followed by the root version, in
+// a switch's <switch>/.velq/opam-cache when it did every step.
+inline constexpr std::string_view switch_complete_marker = "switch-complete.";
 
 struct Init_options {
   bool enable_imprecise_c99_float_ops = false;
@@ -107,8 +110,10 @@ base::Result<Compiler_outcome> create_ocaml_home_with_compiler(const SystemConfi
                                                                velq_context::Context& context);
 
 base::Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context);
-// The playground switch has its state and the root's configuration lists it.
-base::Result<bool> is_playground_present(std::string_view opam_root,
+// The playground switch has its state, the switch script completed it for
+// this version, the root's configuration lists it, and its repository
+// selection holds the distribution's repository of this version.
+base::Result<bool> is_playground_present(std::string_view opam_root, std::string_view velq_version,
                                          base::PathStyle style = base::host_style);
 base::Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
                                    std::string_view ocaml_home, const SystemConfig& config,
@@ -149,6 +154,10 @@ opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exist
 // from its name and ":" at the start of a line up to the next line that
 // begins with a letter.
 bool opam_field_holds(std::string_view text, std::string_view field, std::string_view value);
+// The strings of a top-level field's value, read as opam_field_holds reads
+// them, or none when the text has no such field.
+std::optional<std::vector<std::string>> opam_field_strings(std::string_view text,
+                                                           std::string_view field);
 
 // The command lines: the configuration's env.exe prefix, then the words.
 std::vector<std::string> vsstudio_command(const SystemConfig& config,

@@ -120,8 +120,15 @@ class Machine {
       repos += "  \"ombrix-2.1.1\" {\"git+https://y#2.1.1\"}\n";
     test_support::write_file(path::join(opamroot, "repo/repos-config"), repos + "]\n");
   }
+  // A playground that the switch script completed, selecting the
+  // distribution's repository.
   void ready_playground() {
     test_support::write_file(path::join(opamroot, "playground/.opam-switch/switch-state"), "");
+    test_support::write_file(
+        path::join(opamroot, "playground/.opam-switch/switch-config"),
+        "opam-version: \"2.0\"\nrepositories: [\"ombrix-2.1.1\" \"default\"]\n");
+    test_support::write_file(
+        path::join(opamroot, "playground/.velq/opam-cache/switch-complete.2.1.1"), "");
   }
   // The scripts, with Visual Studio and the compiler there: the opam root
   // and the playground are what the test makes.
@@ -169,6 +176,17 @@ class Machine {
     std::string out = path::join(scripts, path::to_native_separators(relpath));
     for (const auto& w : words) out += " [" + w + "]";
     return out;
+  }
+
+  // A run on a machine ready up to the playground: it creates the
+  // playground, with its warning, or runs nothing.
+  void expect_playground_created(bool created) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> creation{"env", playground_line(true)};
+    EXPECT_EQ(log_lines(), created ? creation : std::vector<std::string>{});
+    EXPECT_EQ(err.find("[playground] switch is not present") != std::string::npos, created) << err;
   }
 
   std::string abi() const { return *velq_c_probe::c_abi::v3::get_abi_name(); }
@@ -507,13 +525,77 @@ TEST_F(InitSystem, PlaygroundThatTheRootDoesNotListIsCreatedAgain) {
     t.ready_up_to_the_opam_root();
     t.opam_root(c.config, true, false);
     t.ready_playground();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(t.run(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::vector<std::string> created{"env", t.playground_line(true)};
-    EXPECT_EQ(t.log_lines(), c.created ? created : std::vector<std::string>{});
-    EXPECT_EQ(err.find("[playground] switch is not present") != std::string::npos, c.created)
-        << err;
+    t.expect_playground_created(c.created);
+  }
+}
+
+// The playground counts as there only when the switch script completed it
+// for this version and it selects the distribution's repository: a run of
+// the script that ended early (an interrupt) leaves no mark, and the next
+// initialisation runs it again to do what is left.
+TEST_F(InitSystem, PlaygroundIsCreatedUnlessCompleteAndSelectingTheRepository) {
+  const std::string complete = "playground/.velq/opam-cache/switch-complete.2.1.1";
+  const std::string switch_config = "playground/.opam-switch/switch-config";
+  struct Case {
+    const char* what;
+    std::vector<std::string> removed;  // below the root
+    std::vector<std::string> added;    // empty files below the root
+    std::optional<std::string> switch_config;
+    std::string root_config;
+    bool created;
+  };
+  const std::string root_config = config_head + "\n" + config_tail;
+  const std::string root_default_ombrix =
+      "installed-switches: [\"playground\"]\nrepositories: [\"ombrix-2.1.1\" \"default\"]\n";
+  const Case cases[] = {
+      {"complete", {}, {}, std::nullopt, root_config, false},
+      {"the script did not complete it", {complete}, {}, std::nullopt, root_config, true},
+      {"completed for another version",
+       {complete},
+       {"playground/.velq/opam-cache/switch-complete.2.1.0"},
+       std::nullopt,
+       root_config,
+       true},
+      {"its selection lacks the distribution's repository",
+       {},
+       {},
+       "opam-version: \"2.0\"\nrepositories: [\"default\"]\n",
+       root_config,
+       true},
+      {"its selection on lines of their own",
+       {},
+       {},
+       "repositories: [\n  \"extra\"\n  \"ombrix-2.1.1\"\n  \"default\"\n]\nopam-version: "
+       "\"2.0\"\n",
+       root_config,
+       false},
+      {"no selection of its own, the root's lacks the repository",
+       {},
+       {},
+       "opam-version: \"2.0\"\n",
+       root_config,
+       true},
+      {"no selection of its own, the root's holds the repository",
+       {},
+       {},
+       "opam-version: \"2.0\"\n",
+       root_default_ombrix,
+       false},
+      {"no switch configuration", {switch_config}, {}, std::nullopt, root_default_ombrix, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    t.ready_up_to_the_opam_root();
+    t.opam_root(c.root_config, true, false);
+    t.ready_playground();
+    for (const auto& relpath : c.removed)
+      ASSERT_TRUE(platform::files::remove_file(path::join(t.opamroot, relpath)));
+    for (const auto& relpath : c.added)
+      test_support::write_file(path::join(t.opamroot, relpath), "");
+    if (c.switch_config)
+      test_support::write_file(path::join(t.opamroot, switch_config), *c.switch_config);
+    t.expect_playground_created(c.created);
   }
 }
 
@@ -539,6 +621,27 @@ TEST(InitSystemPure, OpamFieldHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(opam_field_holds(c.text, "f", "v\\w"), c.holds);
+  }
+}
+
+// A field that is there with no strings is not one that is missing: a
+// switch with an empty repository selection has one of its own.
+TEST(InitSystemPure, OpamFieldStrings) {
+  using Strings = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<Strings> strings;  // of field "f"
+  };
+  const Case cases[] = {
+      {"no such field", "g: [\"a\"]\n", std::nullopt},
+      {"an empty list", "f: []\ng: [\"a\"]\n", Strings{}},
+      {"strings over lines", "f: [\n  \"a\" {\"b\"}\n  \"c\"\n]\ng: \"d\"\n",
+       Strings{"a", "b", "c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(opam_field_strings(c.text, "f"), c.strings);
   }
 }
 

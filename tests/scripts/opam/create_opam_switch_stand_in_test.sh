@@ -147,6 +147,19 @@ check_eq 0 "$r_status" "status ($r_err)"
 check_eq "opam [repository] [--root] [$R] [--switch] [$P] [list] [--short]
 opam [switch] [--root] [$R] [--switch] [$P] [set-invariant] [--quiet] [--packages=ocaml-system.$OCAML_VERSION,conf-withvelq]" \
     "$(opam_calls)" "the second run only checks"
+COMPLETE=$P/_opam/.velq/opam-cache/switch-complete.2.1.1
+[ -e "$COMPLETE" ] || harness_fail "no mark of a complete switch"
+
+case_begin "a run that fails takes the mark of a complete switch away"
+# A step this run adds fails: the switch is not complete until a run does
+# every step again.
+echo "1 5" >"$CONTROL/var-note.fail"
+switch_script "${run_twice[@]}" -f note=x
+check_eq 5 "$r_status" "status"
+check_missing "$COMPLETE" "the mark"
+switch_script "${run_twice[@]}" -f note=x
+check_eq 0 "$r_status" "status of the next run ($r_err)"
+[ -e "$COMPLETE" ] || harness_fail "no mark after the next run"
 
 case_begin "values keep their line feeds"
 # All in one run: each run of the script costs hundreds of processes.

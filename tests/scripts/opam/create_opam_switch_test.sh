@@ -34,6 +34,29 @@ switch_environment() {
         sh -c 'printf "PATH=%s\nPKG_CONFIG_PATH=%s\n" "$PATH" "${PKG_CONFIG_PATH-}"' 2>/dev/null
     OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" env --root "$R" --switch "$1" 2>/dev/null
 }
+# drop_compiler_package: what an interrupted first creation can leave (opam
+# told to keep the half made switch): the project switch's state without
+# the compiler package, the invariant naming it. Made with opam itself.
+drop_compiler_package() {
+    real_opam switch set-invariant --switch "$P" --packages=conf-withvelq >/dev/null
+    real_opam remove --yes --switch "$P" ocaml-system >/dev/null
+    real_opam switch set-invariant --switch "$P" --no-action "--packages=ocaml-system.$OCAML_VERSION,conf-withvelq" >/dev/null
+    case $(switch_state) in *'"ocaml-system.'*) harness_fail "the compiler package is still installed" ;; esac
+}
+# stale_index: what two runs at once can leave in the root: opam's index of
+# the repositories' packages (repo/state-*.cache) written while the central
+# repository's files were away, so that its packages stay unknown once the
+# files are back, until the repositories are updated.
+stale_index() {
+    local kept=$SCRATCH/central-repository-files form
+    rm -f "$R"/repo/state-*.cache
+    for form in default default.tar.gz; do
+        if [ -e "$R/repo/$form" ]; then mv "$R/repo/$form" "$kept"; break; fi
+    done
+    real_opam update ombrix-2.1.1 >/dev/null
+    mv "$kept" "$R/repo/$form"
+    if grep -q ocaml-system "$R"/repo/state-*.cache; then harness_fail "the index still has the central packages"; fi
+}
 # The opam subcommands a run issued, from the runner lines it logged.
 subcommands() {
     printf '%s\n' "$1" | sed -n 's/.*platform-opam-exec\.sh .* -- \([a-z-]*\)\( [a-z-]*\)\{0,1\}.*/\1\2/p'
@@ -72,6 +95,7 @@ pins-set.2.1.1
 post-install-commands.2.1.1.KEY
 pre-build-commands.2.1.1.KEY
 pre-remove-commands.2.1.1.KEY
+switch-complete.2.1.1
 wrap-commands.2.1.1" "$(markers)" "the markers"
 check_eq "The OCaml toplevel, version $OCAML_VERSION" \
     "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
@@ -95,23 +119,45 @@ check_eq "$state_before" "$(switch_state)" "the switch state"
 check_eq "$config_before" "$(cat "$P/_opam/.opam-switch/switch-config")" "the switch configuration"
 
 case_begin "a switch without a package of its invariant"
-# What an interrupted first creation can leave (opam told to keep the half
-# made switch): the state without the compiler package, the invariant
-# naming it. Made here with opam itself.
-real_opam switch set-invariant --switch "$P" --packages=conf-withvelq >/dev/null
-real_opam remove --yes --switch "$P" ocaml-system >/dev/null
-real_opam switch set-invariant --switch "$P" --no-action "--packages=ocaml-system.$OCAML_VERSION,conf-withvelq" >/dev/null
-case $(switch_state) in *'"ocaml-system.'*) harness_fail "the compiler package is still installed" ;; esac
+drop_compiler_package
 run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
 check_eq 0 "$r_status" "status ($r_err)"
 check_contains "$(switch_state)" "\"ocaml-system.$OCAML_VERSION\"" "the compiler package installed"
 check_contains "$(subcommands "$r_err")" "upgrade --fixup" "by opam's repair of the switch"
+check_eq "conf-withvelq
+ocaml-system" "$(real_opam list --roots --short --switch "$P")" "every package of the invariant a root"
 check_eq "The OCaml toplevel, version $OCAML_VERSION" \
     "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$P" -- ocaml -version 2>/dev/null)" \
     "OCaml through the switch"
 run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${switch_args[@]}"
 check_eq "repository list
 switch set-invariant" "$(subcommands "$r_err")" "the run after only checks"
+
+case_begin "a root whose index lacks the central repository's packages"
+# A new switch (with -w, as the playground is made), and a switch whose
+# repair needs a package of the central repository: each updates the
+# repositories once and tries again.
+for what in "a new switch" "a switch without a package of its invariant"; do
+    case_begin "a root whose index lacks the central repository's packages: $what"
+    if [ "$what" = "a new switch" ]; then
+        switch=fresh
+        args=(-p "$ABI" -n "$switch" -w -o "$REAL_OPAM" -r "$R" -m conf-withvelq -v "$OCAML_HOME" -y)
+    else
+        switch=$P
+        args=("${switch_args[@]}")
+        drop_compiler_package
+    fi
+    stale_index
+    run_capture r "$TEST_SHELL" "$CREATE_OPAM_SWITCH" "${args[@]}"
+    check_eq 0 "$r_status" "status ($r_err)"
+    check_contains "$r_err" "its repositories are updated (opam's index of their packages may be stale) and it is tried again" "the message"
+    check_contains "$(subcommands "$r_err")" "update --repositories" "the update"
+    check_eq "The OCaml toplevel, version $OCAML_VERSION" \
+        "$(OPAMROOT='' OPAMSWITCH='' "$REAL_OPAM" exec --root "$R" --switch "$switch" -- ocaml -version 2>/dev/null)" \
+        "OCaml through the switch"
+    check_eq "conf-withvelq
+ocaml-system" "$(real_opam list --roots --short --switch "$switch")" "every package of the invariant a root"
+done
 
 case_begin "a developer's pins survive while the pins are set"
 {

@@ -5,7 +5,9 @@
 # inside with-velq), the distribution's package pins and the invariant.
 # Each step is recorded by an empty marker file in the switch's
 # .velq/opam-cache, keyed by the root version, and skipped while it exists;
-# a marker is made only after its step succeeded.
+# a marker is made only after its step succeeded. A run that did every step
+# ends by making the marker switch-complete.<root version>, which a run
+# removes before it changes anything.
 set -euf
 
 OCAML_DEFAULT_VERSION=4.14.2
@@ -37,7 +39,7 @@ usage() {
         '    -0 WRAP_COMMAND: The command that wraps package builds instead of with-velq' \
         '    -j PREBUILD, -k POSTINSTALL, -l PREREMOVE: A command (without brackets). Repeatable' \
         '    -m EXTRAINVARIANT: A package added to the invariant. Repeatable' \
-        '    -w: Do not update repositories' \
+        '    -w: Do not update repositories, but once when opam does not find the invariant packages' \
         '    -x: Do not create the switch nor set the pins' \
         '    -z: No default invariant' \
         '    -a: Do not look for with-velq' \
@@ -387,6 +389,15 @@ if [ "$TRACING" = ON ]; then
     DEBUG_OPTION=--debug-level=2
 fi
 
+# --- the mark of a complete switch -----------------------------------------------
+
+# Made by the last step of a run that did every step (and left no
+# environment to refresh): the switch needs no run of this script until
+# the root version changes. Removed before anything changes, so that a run
+# that ends early leaves the switch without it.
+COMPLETE_MARKER=$SWITCH_UNIX/$OPAM_CACHE_SUBDIR/switch-complete.$ROOT_VERSION
+rm -f "$COMPLETE_MARKER"
+
 # --- extra repositories --------------------------------------------------------
 
 EXTRA_REPO_NAMES=
@@ -409,6 +420,50 @@ for EXTRA_REPO in "$@"; do
     add_extra_repository "$EXTRA_REPO"
 done
 
+# --- updates of the repositories ------------------------------------------------
+
+# update_repositories [NAME...]: "opam update" (of the named repositories
+# only, when given). Its status 40 (some repositories could not be updated;
+# the others were) is no failure; any other ends the script.
+REPOSITORIES_UPDATED=OFF
+update_repositories() {
+    update_repositories_STATUS=0
+    if [ "$#" -gt 0 ]; then set -- --repositories "$@"; fi
+    opam_exec --return-error-code update "$@" || update_repositories_STATUS=$?
+    if [ "$update_repositories_STATUS" -ne 0 ] && [ "$update_repositories_STATUS" -ne 40 ]; then
+        printf 'FATAL: Command failed with exit code %s: opam update\n' "$update_repositories_STATUS"
+        exit "$update_repositories_STATUS"
+    fi
+    REPOSITORIES_UPDATED=ON
+}
+
+# with_repositories_updated_once COMMAND...: runs the command, which gives
+# opam's status, and once more when opam found no such package (5) or no
+# solution (20) and the repositories were not updated yet in this run. opam
+# reads the packages of the repositories from its index of them in the
+# root, which two runs at once can leave without the packages of a
+# repository (every package of the invariant from there is then unknown);
+# an update writes the index again. It is the command's last status. Every
+# failure is handled here: errexit does not hold inside a function called
+# in a test.
+with_repositories_updated_once() {
+    with_repositories_updated_once_STATUS=0
+    "$@" || with_repositories_updated_once_STATUS=$?
+    case $with_repositories_updated_once_STATUS:$REPOSITORIES_UPDATED in
+        5:OFF | 20:OFF)
+            ;;
+        *)
+            return "$with_repositories_updated_once_STATUS"
+            ;;
+    esac
+    printf 'opam found no package or no solution for the invariant %s of the switch %s: its repositories are updated (opam'"'"'s index of their packages may be stale) and it is tried again.\n' \
+        "$INVARIANT" "$OPAMSWITCHNAME_EXPAND" >&2
+    eval "update_repositories $EXTRA_REPO_NAMES"' "$OMBRIX_NAME" default'
+    with_repositories_updated_once_STATUS=0
+    "$@" || with_repositories_updated_once_STATUS=$?
+    return "$with_repositories_updated_once_STATUS"
+}
+
 # --- the switch ----------------------------------------------------------------------
 
 SWITCH_EXISTED=OFF
@@ -422,6 +477,18 @@ if [ "$NO_CREATE" = OFF ]; then
 
     CLEAR_OPAM_ENV=$WORK/clear-opam-env.sh
     printf '%s\n' 'OPAMROOT=' 'OPAMSWITCH=' 'OPAM_SWITCH_PREFIX=' 'export OPAMROOT OPAMSWITCH OPAM_SWITCH_PREFIX' >"$CLEAR_OPAM_ENV"
+
+    # create_switch: removes what is there of the switch, then creates it;
+    # opam's status. What a failed creation leaves (when opam was told to
+    # keep it) goes before the next try as well.
+    create_switch() {
+        if ! opam_exec --return-error-code switch remove --yes "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
+            rm -rf "$SWITCH_UNIX"
+        fi
+        # shellcheck disable=SC2086 # options that are absent or one word each
+        opam_exec --return-error-code -0 "$CLEAR_OPAM_ENV" switch create $YES_OPTION "--jobs=$NUMCPUS" --no-install \
+            "$REPOS_OPTION" "$INVARIANT_OPTION" $DEBUG_OPTION "$OPAMSWITCHNAME_EXPAND"
+    }
 
     # opam writes the switch state last: a switch without one is what an
     # interrupted or failed creation left behind, which goes first. It
@@ -443,17 +510,12 @@ if [ "$NO_CREATE" = OFF ]; then
             printf 'FATAL: The opam switch directory %s exists and is not a directory\n' "$OPAMSWITCHFINALDIR_BUILDHOST" >&2
             exit 107
         fi
-        if ! opam_exec --return-error-code switch remove --yes "$OPAMSWITCHNAME_EXPAND" 2>/dev/null; then
-            rm -rf "$SWITCH_UNIX"
-        fi
         if [ -n "$INVARIANT" ]; then
             INVARIANT_OPTION=--packages=$INVARIANT
         else
             INVARIANT_OPTION=--empty
         fi
-        # shellcheck disable=SC2086 # options that are absent or one word each
-        if ! opam_exec --return-error-code -0 "$CLEAR_OPAM_ENV" switch create $YES_OPTION "--jobs=$NUMCPUS" --no-install \
-            "$REPOS_OPTION" "$INVARIANT_OPTION" $DEBUG_OPTION "$OPAMSWITCHNAME_EXPAND"; then
+        if ! with_repositories_updated_once create_switch; then
             troubleshoot_and_exit
         fi
     else
@@ -469,13 +531,7 @@ if [ "$NO_CREATE" = OFF ]; then
         if [ "$REPOS_CURRENT" = OFF ]; then
             opam_exec repository set-repos "$@" "$OMBRIX_NAME" default
             if [ "$NO_UPDATE" = OFF ]; then
-                # 40: some repositories could not be updated; the others were.
-                UPDATE_STATUS=0
-                opam_exec --return-error-code update || UPDATE_STATUS=$?
-                if [ "$UPDATE_STATUS" -ne 0 ] && [ "$UPDATE_STATUS" -ne 40 ]; then
-                    printf 'FATAL: Command failed with exit code %s: opam update\n' "$UPDATE_STATUS"
-                    exit "$UPDATE_STATUS"
-                fi
+                update_repositories
             fi
         fi
     fi
@@ -814,15 +870,18 @@ fi
 
 # --- the invariant's packages and the switch environment ---------------------
 
-# invariant_check: what the switch state holds installed of the invariant's
-# packages: invariant_check_MISSING, the atoms it lacks (each after a
-# space), and invariant_check_INSTALLED, the name of the first package it
-# holds. An atom NAME.VERSION or NAME=VERSION wants that version, any other
-# (a name, or a name with a constraint) the package in any version.
+# invariant_check [SECTION]: what the switch state holds of the invariant's
+# packages among those installed (or those of SECTION, such as "roots"):
+# invariant_check_MISSING, the atoms it lacks, and
+# invariant_check_MISSING_NAMES, their names (each after a space), and
+# invariant_check_INSTALLED, the name of the first package it holds. An atom
+# NAME.VERSION or NAME=VERSION wants that version, any other (a name, or a
+# name with a constraint) the package in any version.
 invariant_check() {
     invariant_check_MISSING=
+    invariant_check_MISSING_NAMES=
     invariant_check_INSTALLED=
-    invariant_check_PACKAGES=$(get_opam_switch_state_toplevelsection "$OPAMSWITCHFINALDIR_BUILDHOST" installed |
+    invariant_check_PACKAGES=$(get_opam_switch_state_toplevelsection "$OPAMSWITCHFINALDIR_BUILDHOST" "${1:-installed}" |
         common_tool_opam_strings)
     invariant_check_IFS=$IFS
     IFS=,
@@ -847,6 +906,7 @@ $invariant_check_PACKAGES
 EOF
         if [ "$invariant_check_FOUND" = OFF ]; then
             invariant_check_MISSING="$invariant_check_MISSING $invariant_check_ATOM"
+            invariant_check_MISSING_NAMES="$invariant_check_MISSING_NAMES $invariant_check_NAME"
         elif [ -z "$invariant_check_INSTALLED" ]; then
             invariant_check_INSTALLED=$invariant_check_NAME
         fi
@@ -909,7 +969,13 @@ if [ "$NO_CREATE" = OFF ] && [ -n "$INVARIANT" ]; then
         # tells.
         SWITCH_CONFIG=$SWITCH_UNIX/.opam-switch/switch-config
         cp "$SWITCH_CONFIG" "$WORK/switch-config.before"
-        opam_exec switch set-invariant --quiet "--packages=$INVARIANT"
+        INVARIANT_STATUS=0
+        with_repositories_updated_once opam_exec --return-error-code switch set-invariant --quiet "--packages=$INVARIANT" ||
+            INVARIANT_STATUS=$?
+        if [ "$INVARIANT_STATUS" -ne 0 ]; then
+            printf 'FATAL: Command failed with exit code %s: opam switch set-invariant\n' "$INVARIANT_STATUS"
+            exit "$INVARIANT_STATUS"
+        fi
         if ! cmp -s "$WORK/switch-config.before" "$SWITCH_CONFIG"; then
             INVARIANT_FIXUP=ON
         fi
@@ -932,6 +998,13 @@ if [ "$NO_CREATE" = OFF ] && [ -n "$INVARIANT" ]; then
             printf 'FATAL: The switch %s lacks packages of its invariant:%s\n' "$OPAMSWITCHNAME_EXPAND" "$invariant_check_MISSING" >&2
             troubleshoot_and_exit
         fi
+        # The repair installs what was missing as a dependency; the switch's
+        # creation makes every package of the invariant a root.
+        invariant_check roots
+        if [ -n "$invariant_check_MISSING_NAMES" ]; then
+            # shellcheck disable=SC2086 # an option or none; names (noglob is set)
+            opam_exec install $YES_OPTION --set-root $invariant_check_MISSING_NAMES
+        fi
     fi
 fi
 
@@ -939,4 +1012,6 @@ refresh_switch_environment
 if [ -e "$ENVIRONMENT_MARKER" ]; then
     printf 'WARNING: The environment settings of the switch %s take effect in opam env and opam exec once a package of its invariant is installed: opam writes the environment of a switch only when its packages change.\n' \
         "$OPAMSWITCHNAME_EXPAND" >&2
+else
+    touch "$COMPLETE_MARKER"
 fi
