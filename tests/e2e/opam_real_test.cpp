@@ -227,7 +227,9 @@ TEST_P(OpamRealInterrupted, TheNextVelqInitCreatesTheSwitchAgain) {
   ASSERT_TRUE(platform::files::make_dirs(project));
   // The installation's ocamlc, which opam asks for its version once it has
   // written the new switch's configuration: once, it says so and waits to
-  // be interrupted.
+  // be interrupted. It waits as `sleep` itself (exec): an interrupt that
+  // came while the shell forked a `sleep` would leave that child running
+  // with opam's pipe open, and opam waiting for it.
   const std::string slow = dir_ / "slow-once", asked = dir_ / "asked";
   test_support::write_file(slow, "");
   const std::string state = switch_dir + "/.opam-switch/switch-";
@@ -236,7 +238,7 @@ TEST_P(OpamRealInterrupted, TheNextVelqInitCreatesTheSwitchAgain) {
       "if [ \"$1\" = -vnum ] && [ -e " + state + "config ] && [ ! -e " + state + "state ] &&\n";
   ocamlc += "  rm " + slow + " 2>/dev/null; then\n";
   ocamlc += "  : >" + asked + "\n";
-  ocamlc += "  sleep 600\n";
+  ocamlc += "  exec sleep 600\n";
   ocamlc += "fi\n";
   ocamlc += "exec " + platform::find_executable("ocamlc").value_or("ocamlc") + " \"$@\"\n";
   test_support::write_file(inst_ + "/bin/ocamlc", ocamlc, 0755);
