@@ -8,6 +8,10 @@
 # installed program may name the build tree, as a test build of a program
 # does (the addresses of its fixtures).
 cmake_minimum_required(VERSION 3.25)
+# objcopy stamps a Windows image with the time it wrote it (and a checksum
+# over that): both images get one fixed time, or two copies made a second
+# apart would differ.
+set(ENV{SOURCE_DATE_EPOCH} 0)
 file(STRINGS "${PROGRAMS_FILE}" PROGRAMS)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DESTDIR
