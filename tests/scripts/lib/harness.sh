@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by every shell-script test driver (bash). Sourcing it gives:
 #   TEST_SHELL      the shell the scripts under test run with (dash or bash)
 #   SCRIPTS_TREE    the scripts tree as the programs extract it (without

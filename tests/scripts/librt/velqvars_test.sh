@@ -39,7 +39,7 @@ vars_file "OmbrixOCamlVarsVersion=2" "OmbrixOCamlHome='/opt/velq home'" \
 lib "$show"
 check_eq "0|2.1.0|/opt/velq home|/opt/velq home|/opt/velq home/usr/bin:/opt/velq home/bin|/opt/velq home/usr/bin;/opt/velq home/bin|" "$r_out" "from the file"
 # Environment values that are not empty win over the file's.
-OmbrixOCamlHome=/env/home OmbrixOCamlVersion= OmbrixOCamlBinaryPaths='/env/a;;/env/b' lib "$show"
+OmbrixOCamlHome=/env/home OmbrixOCamlVersion='' OmbrixOCamlBinaryPaths='/env/a;;/env/b' lib "$show"
 check_eq "0|2.1.0|/env/home|/env/home|/env/a:/env/b|/env/a;/env/b|" "$r_out" "environment wins"
 # What the file assigned does not stay behind in the caller's variables.
 OmbrixOCamlVersion=4.0 lib 'autodetect_velqvars
