@@ -142,6 +142,9 @@ class Test_links {
     links_.push_back(link);
     return make_symlink(target, link);
   }
+  // One made where this object could not make it (in a death test's
+  // child), removed with the others.
+  void adopt(const std::string& link) { links_.push_back(link); }
 
  private:
   std::vector<std::string> links_;
