@@ -437,10 +437,20 @@ TEST_F(OpamRealReadyRoot, CentralRepositoryThatCouldNotBeFetchedIsFetchedAgain) 
   const std::string scripts = base_ + "/scripts";
   auto extracted = velq_runtimescripts::extract_velq_scripts("2.1.1", scripts);
   ASSERT_TRUE(extracted) << extracted.error().message;
-  auto failed = run({"/bin/sh", scripts + "/vendor/pkgrt/src/unix/private/init-opam-root.sh", "-p",
-                     velq_c_probe::c_abi::v3::get_abi_name().value_or("?"), "-o", inst_, "-r",
-                     root_, "-v", inst_, "-c", "git+file:///nonexistent/x#main"});
+  // The script tries the address three times, waiting between the tries:
+  // a `sleep` that returns at once comes first on its PATH.
+  test_support::write_file(base_ + "/no-wait/sleep", "#!/bin/sh\nexit 0\n", 0755);
+  test_support::Run_options options;
+  options.env = env_;
+  options.env->set("PATH", base_ + "/no-wait:" + env_.get("PATH").value_or("/usr/bin:/bin"));
+  auto failed = test_support::run_program(
+      {"/bin/sh", scripts + "/vendor/pkgrt/src/unix/private/init-opam-root.sh", "-p",
+       velq_c_probe::c_abi::v3::get_abi_name().value_or("?"), "-o", inst_, "-r", root_, "-v", inst_,
+       "-c", "git+file:///nonexistent/x#main"},
+      options);
   ASSERT_NE(failed.exit_code, 0) << failed.out << failed.err;
+  EXPECT_NE(failed.err.find("could not fetch the repository default"), std::string::npos)
+      << failed.err;
   EXPECT_FALSE(platform::files::exists(root_ + "/repo/default").value_or(true));
   EXPECT_FALSE(platform::files::exists(root_ + "/repo/default.tar.gz").value_or(true));
 
