@@ -25,6 +25,8 @@ tgz=$inputs/npm/ocaml-4.14.1000.tgz
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velq-bench-compiler.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/load_average.sh
+. "$root/bench/load_average.sh"
 
 # stand_in_source DIR: an OCaml 4.13.1 source tree in name only (no patch
 # of the build applies to 4.13): configure records the prefix, the make
@@ -77,7 +79,7 @@ git -C "$origin" -c user.name=bench -c user.email=bench@bench.invalid commit -q 
 commit=$(git -C "$origin" rev-parse HEAD)
 
 export VELQ_OCAML_GIT_URL=$origin
-echo "CPUs: $(getconf _NPROCESSORS_ONLN); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "CPUs: $(getconf _NPROCESSORS_ONLN); load before: $(load_average)"
 # bash's own timing (no separate time program): wall, user and system
 # seconds of the whole build and every process it ran.
 TIMEFORMAT='wall: %1R s, user %1U s, system %1S s'
@@ -86,4 +88,4 @@ time (sh "$velqdir/install-ocaml-compiler.sh" "$velqdir" "$commit" linux_x86_64 
   >"$work/build.log" 2>&1) || status=$?
 [ "$status" -eq 0 ] || { tail -n 40 "$work/build.log"; exit 1; }
 "$work/home/bin/ocamlopt" -version
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load after: $(load_average)"

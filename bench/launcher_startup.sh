@@ -9,8 +9,11 @@
 # shims once so that the compiler cache entry exists, then times side by side
 # with hyperfine, for two native tools, the shim on that cache-hit,
 # system-ready path and the child command it runs ("env <tool>-real ...")
-# started directly, and prints the ratios of the mean times. The target is a
-# ratio of 1.5 or less.
+# started directly. It prints the mean times and their ratio (and the ratio
+# of the medians) for each tool, then the load average before and after the
+# timed runs (other work on the machine moves the two commands' times apart
+# or together) and the verdict: the target is a mean ratio of 1.5 or less
+# for ocamlopt.
 #
 # The tools:
 # - ocamlopt: the real native-code compiler (Debian's ocamlopt.opt) asked
@@ -38,6 +41,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/installation.sh
 . "$root/bench/installation.sh"
+# shellcheck source=bench/load_average.sh
+. "$root/bench/load_average.sh"
 cp "$launcher" "$velq/bin/ocamlopt"
 cp "$launcher" "$velq/bin/true"
 ln -s "$ocamlopt" "$velq/bin/ocamlopt-real"
@@ -63,6 +68,7 @@ fi
 runs=(--warmup 20 --min-runs 300)
 [ "${VELQ_BENCH_SMOKE:-}" = 1 ] && runs=(--runs 1)
 verdict=0
+load_before=$(load_average)
 for tool in ocamlopt true; do
   args=()
   [ "$tool" = ocamlopt ] && args=(-version)
@@ -80,6 +86,7 @@ for tool in ocamlopt true; do
       exit (shim / direct <= 1.5 ? 0 : 1)
     }' "$csv" || { [ "$tool" = ocamlopt ] && verdict=1; }
 done
+load_report "$load_before" "$(load_average)"
 if [ "${VELQ_BENCH_SMOKE:-}" = 1 ]; then
   echo "smoke run (VELQ_BENCH_SMOKE=1): one run each, no target judged"
 elif [ "$verdict" = 0 ]; then

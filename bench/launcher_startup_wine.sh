@@ -45,6 +45,8 @@ done
 . "$root/scripts/wine-env.sh" "$build"
 # shellcheck source=bench/ready_opam_root.sh
 . "$root/bench/ready_opam_root.sh"
+# shellcheck source=bench/load_average.sh
+. "$root/bench/load_average.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -92,15 +94,15 @@ timer "$(win "$work/first.txt")" 1 "${run_env[@]}" -- "$(win "$velq/bin/true.exe
 entries=("$local_app"/opam/playground/.velq/compiler-cache/*.sexp)
 [ -f "${entries[0]}" ] || { echo "the first start wrote no compiler cache entry" >&2; exit 1; }
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+load_before=$(load_average)
 timer "$(win "$work/times.txt")" $((rounds + warmup)) "${run_env[@]}" \
   -- "$(win "$velq/bin/true-real.exe")" \
   -- "$(win "$msys2/usr/bin/env.exe")" "$(win "$velq/bin/true-real.exe")" \
   -- "$(win "$velq/bin/true.exe")" \
   -- "$(win "$velq/bin/debug.exe")"
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+load_after=$(load_average)
 
-echo "load average (1, 5, 15 min) on $(nproc) processors: before $load_before, after $load_after"
+load_report "$load_before" "$load_after"
 awk -v skip=$((warmup * 4)) -v rounds="$rounds" -v smoke="$smoke" 'NR > skip { times[$1] = times[$1] " " $2 }
   function median(list,   v, n, i, j, t) {
     n = split(list, v, " ")

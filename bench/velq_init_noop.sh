@@ -18,11 +18,13 @@
 #   switch script's two checks (the repository selection and the invariant)
 #   and, before each, the opam command runner's evaluation of the root's and
 #   switch's environment (`opam env`).
-# It prints the mean times and the ratios; the target is a no-op path of at
-# most 5 times those four opam commands together (the ratio to the two
-# checks alone is printed as well). The local repositories are made when
-# the build has none yet (the tests' set-up e2e.opam_repositories makes
-# them too, and tests may be reading them).
+# It prints the mean times and the ratios, then the load average before and
+# after the timed runs (on a machine busy with other work the ratios move
+# far from a quiet machine's) and the verdict: the target is a no-op path of
+# at most 5 times those four opam commands together (the ratio to the two
+# checks alone is printed as well). The local repositories are made when the
+# build has none yet (the tests' set-up e2e.opam_repositories makes them
+# too, and tests may be reading them).
 #
 # With VELQ_BENCH_SMOKE=1 each command is timed once, without warm-up, and
 # no target is judged: the tests run it so, to keep the benchmark working.
@@ -34,9 +36,14 @@ velq=$build/tests/e2e/velq_local_repos/velq
 with_velq=$build/tests/e2e/with_velq_local_repos/with-velq
 repos=$build/tests/e2e/opam-repositories
 command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 2; }
-[ -x "$velq" ] && [ -x "$with_velq" ] || { echo "no test build of velq and with-velq in $build" >&2; exit 2; }
+if [ ! -x "$velq" ] || [ ! -x "$with_velq" ]; then
+  echo "no test build of velq and with-velq in $build" >&2
+  exit 2
+fi
 opam=$(command -v opam) || { echo "opam is not installed" >&2; exit 2; }
 command -v ocaml >/dev/null || { echo "ocaml is not installed" >&2; exit 2; }
+# shellcheck source=bench/load_average.sh
+. "$root/bench/load_average.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,6 +74,7 @@ on_switch=(--root "$opamroot" --switch "$project")
 runs=(--warmup 1 --min-runs 10)
 [ "${VELQ_BENCH_SMOKE:-}" = 1 ] && runs=(--runs 1)
 csv=$work/times.csv
+load_before=$(load_average)
 (cd "$project" && "${run_env[@]}" hyperfine -N "${runs[@]}" --export-csv "$csv" \
   --command-name "velq init (no-op)" "$velq init -y" \
   --command-name "velq version" "$velq version" \
@@ -75,8 +83,9 @@ csv=$work/times.csv
   "$opam switch set-invariant --quiet --packages=$invariant ${on_switch[*]}" \
   --command-name "opam env" "$opam env --quiet --set-root --set-switch ${on_switch[*]}" \
   >/dev/null 2>"$work/hyperfine.err") || { cat "$work/hyperfine.err" >&2; exit 1; }
+load=$(load_report "$load_before" "$(load_average)")
 
-awk -F, -v smoke="${VELQ_BENCH_SMOKE:-}" 'NR > 1 { name[NR] = $1; mean[NR] = $2 }
+awk -F, -v smoke="${VELQ_BENCH_SMOKE:-}" -v load="$load" 'NR > 1 { name[NR] = $1; mean[NR] = $2 }
   END {
     for (i = 2; i <= NR; i++) printf "%-26s mean %9.2f ms\n", name[i], mean[i] * 1000
     checks = mean[4] + mean[5]
@@ -84,6 +93,7 @@ awk -F, -v smoke="${VELQ_BENCH_SMOKE:-}" 'NR > 1 { name[NR] = $1; mean[NR] = $2 
     printf "no-op init / velq version:                       %.1f\n", mean[2] / mean[3]
     printf "no-op init / the two checks:                     %.2f (%.2f ms)\n", mean[2] / checks, checks * 1000
     printf "no-op init / the two checks and their opam env:  %.2f (%.2f ms)\n", mean[2] / opam, opam * 1000
+    print load
     if (smoke == 1) {
       print "smoke run (VELQ_BENCH_SMOKE=1): one run each, no target judged"
       exit 0

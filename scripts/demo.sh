@@ -2,7 +2,8 @@
 # Installs what is needed, builds the programs and runs them on a small
 # embedded example. What it makes (an installation, an opam root, a project)
 # stays in build/demo, so that the opam commands it prints can be run
-# afterwards; the next run starts it afresh.
+# afterwards, with OPAMROOT set to the demo's root (opam's "Run eval" line
+# for the project does not name it); the next run starts it afresh.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -80,6 +81,10 @@ echo "== the project's switch: opam exec -- ocaml -version"
 "${init_env[@]}" opam exec --root "$demo/opamroot" --switch "$demo/project" -- ocaml -version
 echo "== what stays: $demo (the next run of the demo replaces it)"
 echo "   The opam root and the switches that opam's \"Run eval \$(opam env ...)\" lines"
-echo "   name are there. The project's OCaml in a shell of your own:"
+echo "   above name are there. Those lines need OPAMROOT set to that root, as below:"
+echo "   in a new shell without it, the project's line fails (opam: \"Opam has not"
+echo "   been initialised\"), and after the playground's line, which names the"
+echo "   root, later opam commands still do not use it. The project's OCaml in a"
+echo "   shell of your own:"
 echo "     export OPAMROOT=$demo/opamroot"
 echo "     eval \"\$(opam env --switch=$demo/project --set-switch)\"; ocaml -version"

@@ -123,15 +123,7 @@ Installation::Installation(const Options& options)
   // Only looked for, never run.
   for (const char* tool : {"ocamlc", "ocamlopt", "opam"})
     write(under(velq_home, "bin/" + platform::exe_name(tool)), "#!/bin/sh\nexit 0\n", 0755);
-  write(path::join(opam_root, "config"),
-        "opam-version: \"2.0\"\ninstalled-switches: [\"playground\"]\n");
-  must(platform::files::make_dirs(under(opam_root, "repo/ombrix-2.1.1")), "opam repository");
-  write(under(opam_root, "repo/repos-config"), "repositories: [\"default\" \"ombrix-2.1.1\"]\n");
-  write(under(opam_root, "playground/.opam-switch/switch-state"), "");
-  write(under(opam_root, "playground/.opam-switch/switch-config"),
-        "repositories: [\"ombrix-2.1.1\" \"default\"]\n");
-  // The mark of a playground that the switch script completed.
-  write(under(opam_root, "playground/.velq/opam-cache/switch-complete.2.1.1"), "");
+  test_support::write_ready_opam_root(opam_root);
 }
 
 std::string Installation::vars_file() const { return path::join(parent_home, "velqvars-v2.sexp"); }

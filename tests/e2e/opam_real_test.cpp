@@ -20,6 +20,7 @@
 #include "common/platform/files.hpp"
 #include "exec_args.hpp"
 #include "runtime/c_abi/c_abi.hpp"
+#include "runtime/embedded/velq_runtimescripts.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -28,6 +29,10 @@ using Args = std::vector<std::string>;
 
 class OpamReal : public ::testing::Test {
  protected:
+  OpamReal() : OpamReal(std::string()) {}
+  // The test works in `dir`; in a scratch directory of its own when empty.
+  explicit OpamReal(const std::string& dir) : base_(dir.empty() ? dir_.path() : dir) {}
+
   void SetUp() override {
     opam_ = platform::find_executable("opam").value_or("");
     ocaml_ = platform::find_executable("ocaml").value_or("");
@@ -41,8 +46,8 @@ class OpamReal : public ::testing::Test {
     env_.set("OmbrixOCamlHome", inst_);
     env_.set("OPAMROOT", root_);
     // A Visual Studio record, which this machine has no use for.
-    test_support::write_file(home_ + "/.local/share/velq/vsstudio.dir.txt", dir_ / "vs" + "\n");
-    test_support::write_file(dir_ / "vs/Common7/Tools/VsDevCmd.bat", "@echo off\n");
+    test_support::write_file(home_ + "/.local/share/velq/vsstudio.dir.txt", base_ + "/vs\n");
+    test_support::write_file(base_ + "/vs/Common7/Tools/VsDevCmd.bat", "@echo off\n");
     // Debian's OCaml and opam as the installation's own.
     for (const char* tool : {"ocaml", "ocamlc", "ocamlopt", "opam"}) {
       auto found = platform::find_executable(tool);
@@ -78,6 +83,27 @@ class OpamReal : public ::testing::Test {
     auto ocaml = opam({"exec", "--switch", name, "--", "ocaml", "-version"});
     EXPECT_EQ(ocaml.exit_code, 0) << ocaml.err;
     EXPECT_EQ(base::trim(ocaml.out), ocaml_version_line_);
+  }
+
+  // What the switch script gives a playground: its variable, its settings
+  // in effect where opam gives its environment, the wrapped builds, the
+  // pins, and every package of the invariant a root.
+  void expect_complete_playground() const {
+    auto abi = opam({"var", "velq-abi", "--switch", "playground"});
+    EXPECT_EQ(abi.exit_code, 0) << abi.err;
+    EXPECT_EQ(base::trim(abi.out), velq_c_probe::c_abi::v3::get_abi_name().value_or("?"));
+    auto exec = opam({"exec", "--switch", "playground", "--", "sh", "-c", "echo \"$PATH\""});
+    EXPECT_NE(exec.out.find(":" + inst_ + "/bin:"), std::string::npos) << exec.out << exec.err;
+    auto wrap = opam({"option", "wrap-build-commands", "--switch", "playground"});
+    EXPECT_NE(wrap.out.find("with-velq"), std::string::npos) << wrap.out << wrap.err;
+    auto roots = opam({"list", "--roots", "--short", "--switch", "playground"});
+    EXPECT_EQ(roots.out, "conf-withvelq\nocaml-system\n") << roots.err;
+    const std::string playground = root_ + "/playground";
+    EXPECT_NE(test_support::read_file(playground + "/.opam-switch/switch-state")
+                  .find("  \"zed.3.2.3\"\n]"),
+              std::string::npos);
+    EXPECT_FALSE(platform::files::exists(playground + "/.velq/opam-cache/environment-to-refresh")
+                     .value_or(true));
   }
 
   // Starts argv in `cwd` in a process group of its own (as a shell starts a
@@ -122,9 +148,10 @@ class OpamReal : public ::testing::Test {
   }
 
   test_support::TempDir dir_;
-  const std::string home_ = dir_ / "home";
-  const std::string inst_ = dir_ / "home/.local/share/velq-native";
-  const std::string root_ = dir_ / "opamroot";
+  const std::string base_;
+  const std::string home_ = base_ + "/home";
+  const std::string inst_ = base_ + "/home/.local/share/velq-native";
+  const std::string root_ = base_ + "/opamroot";
   std::string opam_;
   std::string ocaml_;
   std::string ocaml_version_line_;
@@ -284,29 +311,7 @@ struct Moment {
 void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
 
 class OpamRealPlaygroundInterrupted : public OpamReal,
-                                      public ::testing::WithParamInterface<Moment> {
- protected:
-  // What the switch script gives a playground: its variable, its settings
-  // in effect where opam gives its environment, the wrapped builds, the
-  // pins, and every package of the invariant a root.
-  void expect_complete_playground() const {
-    auto abi = opam({"var", "velq-abi", "--switch", "playground"});
-    EXPECT_EQ(abi.exit_code, 0) << abi.err;
-    EXPECT_EQ(base::trim(abi.out), velq_c_probe::c_abi::v3::get_abi_name().value_or("?"));
-    auto exec = opam({"exec", "--switch", "playground", "--", "sh", "-c", "echo \"$PATH\""});
-    EXPECT_NE(exec.out.find(":" + inst_ + "/bin:"), std::string::npos) << exec.out << exec.err;
-    auto wrap = opam({"option", "wrap-build-commands", "--switch", "playground"});
-    EXPECT_NE(wrap.out.find("with-velq"), std::string::npos) << wrap.out << wrap.err;
-    auto roots = opam({"list", "--roots", "--short", "--switch", "playground"});
-    EXPECT_EQ(roots.out, "conf-withvelq\nocaml-system\n") << roots.err;
-    const std::string playground = root_ + "/playground";
-    EXPECT_NE(test_support::read_file(playground + "/.opam-switch/switch-state")
-                  .find("  \"zed.3.2.3\"\n]"),
-              std::string::npos);
-    EXPECT_FALSE(platform::files::exists(playground + "/.velq/opam-cache/environment-to-refresh")
-                     .value_or(true));
-  }
-};
+                                      public ::testing::WithParamInterface<Moment> {};
 
 TEST_P(OpamRealPlaygroundInterrupted, TheNextVelqInitCompletesIt) {
   const std::string once = dir_ / "stop-once", stopped = dir_ / "stopped";
@@ -343,5 +348,122 @@ INSTANTIATE_TEST_SUITE_P(
                       Moment{"BetweenTheTwoInstallsOfTheRefresh",
                              R"("install "*" --switch playground "*"--set-root "*)"}),
     [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });
+
+// The tests below start from the opam root and playground that `velq init
+// --system` made, which they damage as an interrupt, a crash or a network
+// failure would. The root is made once per run of the tests (the set-up
+// test e2e.opam_ready_root_reset removes the last run's) and kept as a
+// snapshot, copied back before each test to the place it was made in,
+// whose paths it holds. The tests take turns (a CTest resource lock).
+class OpamRealReadyRoot : public OpamReal {
+ protected:
+  OpamRealReadyRoot() : OpamReal(std::string(VELQ_OPAM_READY_ROOT_DIR) + "/work") {}
+
+  void SetUp() override {
+    const std::string snapshot = std::string(VELQ_OPAM_READY_ROOT_DIR) + "/snapshot";
+    ASSERT_TRUE(platform::files::remove_tree(base_));
+    const bool made = platform::files::exists(snapshot).value_or(false);
+    if (made) copy_tree(snapshot, base_);
+    OpamReal::SetUp();
+    if (IsSkipped() || HasFatalFailure() || made) return;
+    auto init = velq_init_system();
+    ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
+    ASSERT_TRUE(platform::files::remove_tree(snapshot + ".new"));
+    copy_tree(base_, snapshot + ".new");
+    ASSERT_TRUE(platform::files::rename(snapshot + ".new", snapshot));
+  }
+
+  static void copy_tree(const std::string& from, const std::string& to) {
+    auto copied = test_support::run_program({"cp", "-a", from, to});
+    ASSERT_EQ(copied.exit_code, 0) << copied.err;
+  }
+
+  // Without opam's sandbox, which would hide the installation's with-velq
+  // (outside the system directories it shows) from the packages' builds
+  // that the repairs run.
+  test_support::Program_run velq_init_system() const {
+    return run({VELQ_LOCAL_REPOS_VELQ, "init", "--system", "--disable-sandboxing"}, base_);
+  }
+};
+
+// opam rewrites the root's configuration in place: an interrupt or a crash
+// can leave it empty or cut short, which ends every opam command. The next
+// `velq init` keeps the file aside and sets the root up again, as for a
+// root that lost its configuration.
+class OpamRealReadyRootConfig : public OpamRealReadyRoot,
+                                public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OpamRealReadyRootConfig, ThatOpamCannotReadIsKeptAsideAndTheRootSetUpAgain) {
+  const std::string config = root_ + "/config";
+  const std::string damaged = test_support::read_file(config).substr(0, GetParam());
+  test_support::write_file(config, damaged);
+  ASSERT_NE(opam({"switch", "list"}).exit_code, 0) << "opam reads the damaged configuration";
+
+  auto init = velq_init_system();
+  ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
+  EXPECT_NE(init.err.find("is kept as " + config + ".damaged"), std::string::npos) << init.err;
+  EXPECT_EQ(test_support::read_file(config + ".damaged"), damaged);
+  expect_working_switch("playground");
+  expect_complete_playground();
+  auto listed = opam({"repository", "list", "--switch", "playground"});
+  EXPECT_NE(listed.out.find("1 ombrix-2.1.1 git+file://"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("2 default "), std::string::npos) << listed.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, OpamRealReadyRootConfig, ::testing::Values(0, 40),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return info.param == 0 ? std::string("Emptied")
+                                                  : "CutTo" + std::to_string(info.param) + "Bytes";
+                         });
+
+// opam rewrites a switch's state in place too: an emptied one leaves the
+// playground without its packages and pins, which the next `velq init`
+// brings back.
+TEST_F(OpamRealReadyRoot, PlaygroundWhoseStateWasEmptiedIsMadeWhole) {
+  test_support::write_file(root_ + "/playground/.opam-switch/switch-state", "");
+  auto init = velq_init_system();
+  ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
+  EXPECT_NE(init.err.find("[playground] switch is not present"), std::string::npos) << init.err;
+  expect_working_switch("playground");
+  expect_complete_playground();
+}
+
+// opam drops a repository's files when it cannot fetch it from the address
+// the root script sets, and keeps listing it; the script ends with an
+// error. The next `velq init` runs the root script again, which fetches the
+// central repository from the good address: the playground finds its
+// packages again.
+TEST_F(OpamRealReadyRoot, CentralRepositoryThatCouldNotBeFetchedIsFetchedAgain) {
+  const std::string scripts = base_ + "/scripts";
+  auto extracted = velq_runtimescripts::extract_velq_scripts("2.1.1", scripts);
+  ASSERT_TRUE(extracted) << extracted.error().message;
+  // The script tries the address three times, waiting between the tries:
+  // a `sleep` that returns at once comes first on its PATH.
+  test_support::write_file(base_ + "/no-wait/sleep", "#!/bin/sh\nexit 0\n", 0755);
+  test_support::Run_options options;
+  options.env = env_;
+  options.env->set("PATH", base_ + "/no-wait:" + env_.get("PATH").value_or("/usr/bin:/bin"));
+  auto failed = test_support::run_program(
+      {"/bin/sh", scripts + "/vendor/pkgrt/src/unix/private/init-opam-root.sh", "-p",
+       velq_c_probe::c_abi::v3::get_abi_name().value_or("?"), "-o", inst_, "-r", root_, "-v", inst_,
+       "-c", "git+file:///nonexistent/x#main"},
+      options);
+  ASSERT_NE(failed.exit_code, 0) << failed.out << failed.err;
+  EXPECT_NE(failed.err.find("could not fetch the repository default"), std::string::npos)
+      << failed.err;
+  EXPECT_FALSE(platform::files::exists(root_ + "/repo/default").value_or(true));
+  EXPECT_FALSE(platform::files::exists(root_ + "/repo/default.tar.gz").value_or(true));
+
+  auto init = velq_init_system();
+  ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
+  EXPECT_NE(init.err.find("missing the files of the central opam repository"), std::string::npos)
+      << init.err;
+  auto central = opam({"list", "--all", "--short", "--repos=default", "--switch", "playground"});
+  EXPECT_EQ(central.exit_code, 0) << central.err;
+  EXPECT_NE(central.out.find("ocaml-system"), std::string::npos) << central.out;
+  auto shown = opam({"show", "--field=name", "--switch", "playground", "ocaml"});
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(base::trim(shown.out), "ocaml");
+}
 
 }  // namespace

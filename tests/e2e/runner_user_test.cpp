@@ -426,11 +426,13 @@ TEST_F(User_runner, UnixUtilitiesRemovalLeavesWhatALinkInATreeLeadsTo) {
   }
 }
 
-// A link whose target is gone, deep in a tree. Natively it goes as a link.
-// wine shows no such link at all, so nothing finds it before the removal,
-// which deletes everything else and cannot delete the directory that holds
-// it: the removal stops at once naming that directory, without the wait
-// for programs to close (nothing is in use), by either route.
+// A link whose target is gone. Natively it goes as a link. wine shows no
+// such link at all, so nothing finds it before the removal, and neither
+// route can delete the directory that holds it. "rd /s" stops there and
+// still reports success, and the removal done here stops there too: when
+// the directory sorts before others, their files stay. Either way the
+// removal stops at once naming that directory, without the wait for
+// programs to close (nothing is in use, whatever else is left).
 TEST_F(User_runner, UnixUtilitiesRemovalWithALinkWhoseTargetIsGone) {
   if (!installer_testing::links_can_be_made(archive.prefix))
     GTEST_SKIP() << "no symbolic links can be made here";
@@ -441,32 +443,48 @@ TEST_F(User_runner, UnixUtilitiesRemovalWithALinkWhoseTargetIsGone) {
       {"through the command processor", {}},
       {"removed directly", {{"COMSPEC", ""}}},
   };
-  const std::string holder = in_prefix("tools/MSYS2/usr/bin");
-  const std::string link = path::join(holder, "gone");
+  const struct {
+    const char* name;
+    const char* holder;  // below the prefix, the directory of the link "gone"
+    std::vector<const char*> files;
+    const char* left_under_wine;  // the listing of "tools" afterwards
+  } layouts[] = {
+      {"deep, after the files beside it",
+       "tools/MSYS2/usr/bin",
+       {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/env", "tools/MSYS2/etc/profile"},
+       "MSYS2 -\nMSYS2/usr -\nMSYS2/usr/bin -"},
+      {"in the directory that sorts first",
+       "tools/MSYS2/a",
+       {"tools/unixutils/bin/sh.exe", "tools/MSYS2/b/file"},
+       "MSYS2 -\nMSYS2/a -\nMSYS2/b -\nMSYS2/b/file 1"},
+  };
   const std::string target = archive.dir / "soon-gone";
-  for (const auto& route : routes) {
-    SCOPED_TRACE(route.name);
-    for (const char* file :
-         {"tools/unixutils/bin/sh.exe", "tools/MSYS2/usr/bin/env", "tools/MSYS2/etc/profile"})
-      test_support::write_file(in_prefix(file), "x");
-    {
-      installer_testing::Test_links made;
-      ASSERT_TRUE(platform::files::make_dirs(target));
-      ASSERT_TRUE(made.make(target, link));
-      ASSERT_TRUE(platform::files::remove_tree(target));
-      const auto ran = run_command("uninstall-user-offline-unixutils", {}, "", route.vars);
-      EXPECT_THAT(ran.err, Not(HasSubstr("Stuck")));
-      if (windows) {
-        EXPECT_EQ(ran.exit_code, 20) << ran.err;
-        EXPECT_THAT(ran.err, HasSubstr("FATAL [bf9b5e5a]."));
-        EXPECT_THAT(ran.err, HasSubstr(holder));
-        EXPECT_EQ(tree_listing(in_prefix("tools")), "MSYS2 -\nMSYS2/usr -\nMSYS2/usr/bin -");
-      } else {
-        EXPECT_EQ(ran.exit_code, 0) << ran.err;
-        EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+  for (const auto& layout : layouts) {
+    const std::string holder = in_prefix(layout.holder);
+    const std::string link = path::join(holder, "gone");
+    for (const auto& route : routes) {
+      SCOPED_TRACE(fmt::format("{}, {}", layout.name, route.name));
+      for (const char* file : layout.files) test_support::write_file(in_prefix(file), "x");
+      {
+        installer_testing::Test_links made;
+        ASSERT_TRUE(platform::files::make_dirs(target));
+        ASSERT_TRUE(platform::files::make_dirs(holder));
+        ASSERT_TRUE(made.make(target, link));
+        ASSERT_TRUE(platform::files::remove_tree(target));
+        const auto ran = run_command("uninstall-user-offline-unixutils", {}, "", route.vars);
+        EXPECT_THAT(ran.err, Not(HasSubstr("Stuck")));
+        if (windows) {
+          EXPECT_EQ(ran.exit_code, 20) << ran.err;
+          EXPECT_THAT(ran.err, HasSubstr("FATAL [bf9b5e5a]."));
+          EXPECT_THAT(ran.err, HasSubstr(holder));
+          EXPECT_EQ(tree_listing(in_prefix("tools")), layout.left_under_wine);
+        } else {
+          EXPECT_EQ(ran.exit_code, 0) << ran.err;
+          EXPECT_EQ(platform::files::exists(in_prefix("tools")), base::Result<bool>(false));
+        }
       }
+      ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
     }
-    ASSERT_TRUE(platform::files::remove_tree(archive.prefix));
   }
 }
 

@@ -51,15 +51,7 @@ class VelqInit : public ::testing::Test {
     test_support::write_file(vs + "/Common7/Tools/VsDevCmd.bat", "@echo off\n");
     for (const char* tool : {"opam", "ocamlc", "ocamlopt"})
       test_support::write_file(inst_ + "/bin/" + tool, "#!/bin/sh\n", 0755);
-    test_support::write_file(opamroot_ + "/config",
-                             "opam-version: \"2.0\"\ninstalled-switches: [\"playground\"]\n");
-    ASSERT_TRUE(platform::files::make_dirs(opamroot_ + "/repo/ombrix-2.1.1"));
-    test_support::write_file(opamroot_ + "/repo/repos-config",
-                             "repositories: [\"default\" \"ombrix-2.1.1\"]\n");
-    test_support::write_file(opamroot_ + "/playground/.opam-switch/switch-state", "");
-    test_support::write_file(opamroot_ + "/playground/.opam-switch/switch-config",
-                             "repositories: [\"ombrix-2.1.1\" \"default\"]\n");
-    test_support::write_file(opamroot_ + "/playground/.velq/opam-cache/switch-complete.2.1.1", "");
+    test_support::write_ready_opam_root(opamroot_);
   }
   void end_script(std::string_view script, std::string_view how) {
     test_support::write_file(control_ + "/" + std::string(script) + ".end",

@@ -1,9 +1,10 @@
 # cache-vsstudio.ps1 as it ships, run by pwsh as the batch entry runs it,
 # with the stand-in VSSetup in the module directory the locator computes:
-# which installation it records, the six record files byte for byte, the
-# audit run, the advice when nothing fits, a missing .velqroot, paths that
-# hold wildcard characters, and a VSSetup of the user's own listed first on
-# the module path.
+# which installation it records, the six record files byte for byte, a run
+# stopped partway by a record file that cannot be replaced, the audit run,
+# the advice when nothing fits, a missing .velqroot, paths that hold
+# wildcard characters, and a VSSetup of the user's own listed first on the
+# module path.
 
 BeforeDiscovery {
     Import-Module (Join-Path $PSScriptRoot "TestSupport.psm1") -Force
@@ -326,6 +327,106 @@ Describe "cache-vsstudio.ps1" -ForEach @{
                 Should -Be $RecordCases[1].Records[$Name] -Because $Name
         }
         Get-EntryNames -Path $Case.ParentHome | Should -Be (@("PowerShell") + $RecordNames | Sort-Object)
+    }
+
+    Context "over the record of another installation, when a record file cannot be replaced" {
+        BeforeAll {
+            # The six files as they stand, by name; one that is missing, or
+            # is no file, is null. vsstudio.json is given by the SHA-256 of
+            # its bytes, which keeps a failure's message readable.
+            function Get-RecordFiles {
+                param ([string] $ParentHome)
+
+                $Files = [ordered]@{}
+                foreach ($Name in $RecordNames) {
+                    $Path = Join-Path $ParentHome $Name
+                    $Files[$Name] = if (-not (Test-Path -LiteralPath $Path -PathType Leaf)) {
+                        $null
+                    }
+                    elseif ($Name -eq "vsstudio.json") {
+                        "SHA-256 " + [System.Convert]::ToHexString(
+                            [System.Security.Cryptography.SHA256]::HashData([System.IO.File]::ReadAllBytes($Path)))
+                    }
+                    else {
+                        [System.IO.File]::ReadAllText($Path)
+                    }
+                }
+                $Files
+            }
+
+            function Assert-Succeeded {
+                param ($Run, [string] $What)
+
+                if ($Run.ExitCode -ne 0) {
+                    throw "$What failed: $($Run.Err)"
+                }
+            }
+
+            # The record of the 2022 Community alone, by a run that nothing
+            # stops.
+            $Reference = New-CaseWithInstallations -Installations $RecordCases[1].Installations
+            Assert-Succeeded (Invoke-Locator -Case $Reference -Arguments "-VelqPath", $Scripts) "the reference run"
+            $NewRecord = Get-RecordFiles -ParentHome $Reference.ParentHome
+
+            # The 2019 Build Tools recorded; then the 2022 Community is all
+            # there is, and a directory stands where the record file Blocked
+            # goes: no file replaces it and no file removal takes it, for
+            # root too. The file inside keeps it from passing for an empty
+            # leftover. Gives the case and the earlier record.
+            function New-BlockedCase {
+                param ([string] $Blocked)
+
+                $Case = New-CaseWithInstallations -Installations $RecordCases[0].Installations
+                Assert-Succeeded (Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts) "the earlier run"
+                $OldRecord = Get-RecordFiles -ParentHome $Case.ParentHome
+                Set-Installations -Case $Case -Installations $RecordCases[1].Installations
+                $Blocker = Join-Path $Case.ParentHome $Blocked
+                Remove-Item -LiteralPath $Blocker
+                New-Item -ItemType Directory -Path $Blocker | Out-Null
+                Set-Content -LiteralPath (Join-Path $Blocker "held") -Value "held"
+                $Case, $OldRecord
+            }
+        }
+
+        Context "<Blocked>, the <Which>" -ForEach @(
+            @{ Blocked = "vsstudio.vcvars_ver.txt"; Which = "first written" }
+            @{ Blocked = "vsstudio.msvs_preference.txt"; Which = "third written" }
+            @{ Blocked = "vsstudio.json"; Which = "last written before vsstudio.dir.txt" }
+        ) {
+            BeforeAll {
+                $Case, $OldRecord = New-BlockedCase -Blocked $Blocked
+                $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+            }
+
+            It "ends non-zero and leaves no record that counts, or one installation's whole record" {
+                $Run.ExitCode | Should -Not -Be 0
+                $Left = Get-RecordFiles -ParentHome $Case.ParentHome
+                if ($null -ne $Left["vsstudio.dir.txt"]) {
+                    ConvertTo-Json -InputObject $Left |
+                        Should -BeIn @((ConvertTo-Json -InputObject $OldRecord), (ConvertTo-Json -InputObject $NewRecord)) `
+                            -Because "vsstudio.dir.txt names $($Left['vsstudio.dir.txt'])"
+                }
+            }
+
+            It "records the 2022 Community whole at the next run" {
+                Remove-Item -LiteralPath (Join-Path $Case.ParentHome $Blocked) -Recurse
+                $Next = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+                $Next.ExitCode | Should -Be 0 -Because $Next.Err
+                ConvertTo-Json -InputObject (Get-RecordFiles -ParentHome $Case.ParentHome) |
+                    Should -Be (ConvertTo-Json -InputObject $NewRecord)
+                Get-EntryNames -Path $Case.ParentHome | Should -Be (@("PowerShell") + $RecordNames | Sort-Object)
+            }
+        }
+
+        It "ends non-zero and keeps the rest of the earlier record when vsstudio.dir.txt cannot be removed" {
+            $Case, $OldRecord = New-BlockedCase -Blocked "vsstudio.dir.txt"
+            $Run = Invoke-Locator -Case $Case -Arguments "-VelqPath", $Scripts
+            $Run.ExitCode | Should -Not -Be 0
+            $Left = Get-RecordFiles -ParentHome $Case.ParentHome
+            foreach ($Name in $RecordNames -ne "vsstudio.dir.txt") {
+                $Left[$Name] | Should -Be $OldRecord[$Name] -Because $Name
+            }
+        }
     }
 
     It "with -AuditOnly names the installation and changes no file" {

@@ -66,17 +66,23 @@ inline std::optional<std::string> unix_form(const std::string& p) {
   return unix_path;
 }
 
-// Whether a link at `path` is there (`present`) within a few seconds: wine
-// starts a Unix program without waiting for it to end.
-inline bool link_becomes(const std::string& path, bool present) {
+// Whether `holds` becomes true within a few seconds: wine starts a Unix
+// program without waiting for it to end.
+template <typename Check>
+bool comes_true(Check holds) {
   for (int tries = 0; tries < 100; ++tries) {
-    if (platform::files::is_symlink(path).value_or(false) == present) return true;
+    if (holds()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
 }
 
-// Runs the system's own tool `name` ("ln", "rm") on `args`, paths given
+// Whether a link at `path` is there (`present`) within a few seconds.
+inline bool link_becomes(const std::string& path, bool present) {
+  return comes_true([&] { return platform::files::is_symlink(path).value_or(false) == present; });
+}
+
+// Runs the system's own tool `name` ("ln", "sh") on `args`, paths given
 // after `paths_from`: on a POSIX host directly; under wine the Unix tool,
 // started from drive Z:, on the Unix forms of the paths. False when a path
 // has no Unix form (any other Windows).
@@ -120,14 +126,25 @@ class Test_links {
   Test_links(const Test_links&) = delete;
   Test_links& operator=(const Test_links&) = delete;
   ~Test_links() {
-    // Also a link that wine no longer shows (one whose target is gone).
-    for (const std::string& link : links_)
-      if (run_unix_tool("rm", {"-f", link}, 1)) link_becomes(link, false);
+    // wine shows no link whose target is gone, so such a link cannot tell
+    // when the Unix "rm" has removed it: the same Unix command then writes
+    // a file beside it, which wine shows. Where the directory is gone, so
+    // is the link.
+    for (const std::string& link : links_) {
+      if (!platform::files::is_directory(base::path::parent(link)).value_or(false)) continue;
+      const std::string removed = link + ".removed";
+      if (!run_unix_tool("sh", {"-c", "rm -f \"$1\"; : >\"$2\"", "sh", link, removed}, 3)) continue;
+      comes_true([&] { return platform::files::exists(removed).value_or(false); });
+      (void)platform::files::remove_file(removed);
+    }
   }
   bool make(const std::string& target, const std::string& link) {
     links_.push_back(link);
     return make_symlink(target, link);
   }
+  // One made where this object could not make it (in a death test's
+  // child), removed with the others.
+  void adopt(const std::string& link) { links_.push_back(link); }
 
  private:
   std::vector<std::string> links_;

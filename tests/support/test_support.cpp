@@ -92,6 +92,21 @@ void write_file(const std::string& path, std::string_view content, unsigned mode
   must(platform::files::write_atomic(path, content, mode), "write_file");
 }
 
+void write_ready_opam_root(const std::string& root) {
+  using base::path::join;
+  write_file(join(root, "config"), "opam-version: \"2.0\"\ninstalled-switches: [\"playground\"]\n");
+  must(platform::files::make_dirs(join(root, "repo/ombrix-2.1.1")), "write_ready_opam_root");
+  write_file(join(root, "repo/default.tar.gz"), "");
+  write_file(join(root, "repo/repos-config"), "repositories: [\"default\" \"ombrix-2.1.1\"]\n");
+  write_file(join(root, "playground/.opam-switch/switch-config"),
+             "repositories: [\"ombrix-2.1.1\" \"default\"]\ninvariant: [\"ocaml-system\" & "
+             "\"conf-withvelq\"]\n");
+  write_file(join(root, "playground/.opam-switch/switch-state"),
+             "installed: [\"conf-withvelq.1\" \"ocaml-system.4.14.1\"]\npinned: "
+             "[\"astring.0.8.5\"]\n");
+  write_file(join(root, "playground/.velq/opam-cache/switch-complete.2.1.1"), "");
+}
+
 std::string read_file(const std::string& path) {
   return must(platform::files::read(path), "read_file");
 }

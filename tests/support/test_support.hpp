@@ -91,6 +91,14 @@ void make_unreadable(const std::string& path);
 
 // Writes a file, creating its parent directories.
 void write_file(const std::string& path, std::string_view content, unsigned mode = 0644);
+// Writes at `root` an opam root of version 2.1.1 that the system
+// initialisation takes as ready, so that it runs no script: a configuration
+// opam can read that lists the playground switch; the VelQ and the central
+// repositories' files, the VelQ one listed in the repositories'
+// configuration; and the playground with a repository selection that holds
+// the VelQ repository, the packages of its invariant installed, pins, and
+// the mark the switch script leaves on a switch it completed.
+void write_ready_opam_root(const std::string& root);
 std::string read_file(const std::string& path);
 // Copies a file with `mode`, creating the destination's parent directories.
 void copy_file(const std::string& from, const std::string& to, unsigned mode = 0644);

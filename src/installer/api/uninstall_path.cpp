@@ -108,33 +108,35 @@ base::Result<std::size_t> longest_path_in(const std::string& path) {
   return longest;
 }
 
-// The directories left at or below `path` that show no entry yet cannot be
-// removed, when nothing else is left; false when something else is (a
-// file, which a program may hold open) or cannot be examined.
-bool collect_unseen_holders(const std::string& path, std::vector<std::string>& holders) {
+// The directories at or below `path` that show no entry yet cannot be
+// removed: they hold what this system does not show (wine shows no symbolic
+// link whose target is missing). The empty directories met on the way are
+// removed. No link is followed: what lies behind one is not the tree's. An
+// entry that cannot be examined is none of them: one that another removal
+// of the same tree took meanwhile is gone, and any other is left for the
+// retries, as a file in use is.
+void collect_unseen_holders(const std::string& path, std::vector<std::string>& holders) {
+  // Asked in this order, a file is never asked whether it is a link, which
+  // on Windows opens it.
   const auto dir = platform::files::is_directory(path);
-  if (!dir || !*dir) return false;
+  if (!dir || !*dir) return;
+  const auto link = platform::files::is_symlink(path);
+  if (!link || *link) return;
   const auto names = platform::files::list_dir(path);
-  if (!names) return false;
+  if (!names) return;
   if (names->empty()) {
     const auto removal = platform::files::remove_empty_dir(path);
-    if (!removal) return false;
-    if (*removal == platform::files::Empty_dir_removal::not_empty) holders.push_back(path);
-    return true;
+    if (removal && *removal == platform::files::Empty_dir_removal::not_empty)
+      holders.push_back(path);
+    return;
   }
   for (const std::string& name : *names)
-    if (!collect_unseen_holders(base::path::join(path, name), holders)) return false;
-  return true;
+    collect_unseen_holders(base::path::join(path, name), holders);
 }
 
-// What a removal that reported success left of `path`, when all of it is
-// directories that show no entry yet are not empty: they hold what this
-// system does not show (wine shows no symbolic link whose target is
-// missing), and nothing in them is in use, so no wait can help. None
-// otherwise.
 std::vector<std::string> unseen_holders(const std::string& path) {
   std::vector<std::string> holders;
-  if (!collect_unseen_holders(path, holders)) return {};
+  collect_unseen_holders(path, holders);
   return holders;
 }
 
@@ -173,13 +175,20 @@ base::Result<void> run_removal_batch(std::string_view id, const std::string& tar
       // The command processor can end with 0 and print nothing although the
       // removal did not happen; only the path's absence counts as done.
       if (!VELQ_TRY(platform::files::entry_exists(target))) return {};
+      // It stops at the first directory it cannot remove, so one that holds
+      // what this system does not show can leave files behind it that
+      // nothing holds open: whatever else is left, no wait can help.
       if (const auto holders = unseen_holders(target); !holders.empty())
         return base::failf(
             "The DOS command '{}' reported success but left {}, which shows no entry yet is not "
             "empty: it holds what this system does not show, such as a symbolic link whose "
             "target is missing. Nothing there is in use, so waiting cannot help; remove it with "
-            "the tools of the system it belongs to.",
+            "the tools of the system it belongs to. The command stops at such a directory and "
+            "may have left more of the tree, which uninstalling again then removes.",
             line, base::join(holders, ", "));
+      // The look for such directories removes the empty ones it meets, and
+      // another removal of the same tree may have taken the rest meanwhile.
+      if (!VELQ_TRY(platform::files::entry_exists(target))) return {};
       problem = "The removal command reported success but the path is still there.";
     }
     const double elapsed = whole_seconds() - start;

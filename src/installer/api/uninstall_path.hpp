@@ -61,11 +61,13 @@ base::Result<std::string> batch_line_for(std::string_view command, std::string_v
 // measured over the tree) until the command processor ends with 0, prints
 // nothing and the path is gone. Printed output (files in use) or a path
 // still present is retried every 5 seconds after a notice on standard
-// error, until more than `max_wait_seconds` have passed; but when all that
-// is left after a silent success is directories that show no entry yet are
-// not empty (they hold what the system does not show, such as a link whose
-// target wine hides), nothing is in use, and the removal fails at once
-// naming them. A batch file that cannot be made is reported under `id` and
+// error, until more than `max_wait_seconds` have passed; but when what is
+// left after a silent success includes directories that show no entry yet
+// are not empty (they hold what the system does not show, such as a link
+// whose target wine hides), the removal fails at once naming them, whatever
+// else is left: the command stops at such a directory, and no wait can
+// help. Empty directories left are removed on the way; no link is
+// followed. A batch file that cannot be made is reported under `id` and
 // ends the process with 20; it is removed when the program exits. A path
 // that removal_target refuses, or a directory (or a link to one) given to
 // "del", is refused before any batch file is made.

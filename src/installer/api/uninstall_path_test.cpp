@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -282,6 +283,41 @@ TEST_F(UninstallDirectory, LinksGoAsLinksBeforeTheCommandProcessorRuns) {
   EXPECT_TRUE(exists(base::path::join(victim, "bin/locked/f")));
 }
 
+// After a silent success that left the path (the stand-in removes
+// nothing), the removal looks for directories that show no entry yet
+// cannot be removed, removing the empty ones it meets. It goes through no
+// link (delete_path_on_windows leaves the links of a tree to the command
+// processor): the empty directory behind this one is not the tree's. The
+// link is made in the death test's child: under wine a tree holding one
+// cannot be emptied when the child starts the test again.
+TEST_F(Removal, TheLookAfterASilentSuccessGoesThroughNoLink) {
+  const std::string elsewhere = dir / "elsewhere";
+  const std::string tree = dir / "tree";
+  const std::string link = base::path::join(tree, "out");
+  if (!installer_testing::links_can_be_made(link)) GTEST_SKIP() << "no links can be made here";
+  ASSERT_TRUE(platform::files::make_dirs(base::path::join(elsewhere, "empty")));
+  ASSERT_TRUE(platform::files::make_dirs(tree));
+  Fake_comspec cmd(dir, tree, "@rd /s /q \"" + tree + "\"", {"keep"});
+  Scoped_env tmp("TMPDIR", dir / "tmp");
+  Scoped_env temp("TEMP", dir / "tmp");
+  EXPECT_EXIT(
+      {
+        if (!installer_testing::make_symlink(elsewhere, link)) startup::exit(3);
+        Fake_clock clock;
+        const auto removed = api::delete_path_on_windows("7b357ac9", tree, 0, cmd.path(), "rd",
+                                                         "/s /q", clock.clock());
+        if (removed) startup::exit(4);
+        std::fputs(removed.error().message.c_str(), stderr);
+        startup::exit(0);
+      },
+      ::testing::ExitedWithCode(0), HasSubstr("did not succeed"));
+  installer_testing::Test_links made;
+  made.adopt(link);
+  EXPECT_TRUE(platform::files::is_symlink(link).value_or(false));
+  EXPECT_TRUE(exists(base::path::join(elsewhere, "empty")));
+  EXPECT_EQ(cmd.runs(), 2u);
+}
+
 // Removal takes nothing outside the directory it belongs to: a link on the
 // way out of it is found; links into it, and one at the removed path
 // itself, are fine.
@@ -534,6 +570,64 @@ TEST_F(WithTheCommandProcessor, RefusesWhatWouldTakeMoreThanItNames) {
   expect_removal(victim + "\\bin\\..", comspec, 300, "7b357ac9", 20, HasSubstr("refusing"));
   EXPECT_TRUE(exists(base::path::join(victim, "bin\\tool.exe")));
   EXPECT_TRUE(exists(base::path::join(victim, "bin\\locked\\f")));
+}
+
+// wine shows no symbolic link whose target is missing, and its "rd /s"
+// stops at the first directory it cannot remove yet reports success. A
+// directory that shows no entry yet cannot be removed ends the removal at
+// once, naming every such directory, whatever else is left: nothing is in
+// use, so there is no wait and no notice to close programs.
+TEST_F(WithTheCommandProcessor, HiddenLinksEndTheRemovalAtOnceWhateverElseIsLeft) {
+  const std::string tree = dir / "tree";
+  if (!installer_testing::links_can_be_made(tree)) GTEST_SKIP() << "no links can be made here";
+  struct Row {
+    const char* name;
+    std::vector<std::string> holders;  // below the tree, each gets the link "gone"
+    std::vector<std::string> files;    // below the tree
+  };
+  const Row rows[] = {
+      {"the holder sorts first", {"a"}, {"b\\file"}},
+      {"deeper, before and after files", {"a\\x", "c"}, {"a\\y\\file", "b\\file"}},
+      {"nothing else is left", {"z"}, {"b\\file"}},
+  };
+  const std::string gone = dir / "soon-gone";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& file : row.files) {
+      const std::string at = base::path::join(tree, file);
+      ASSERT_TRUE(platform::files::make_dirs(base::path::parent(at)));
+      write(at, "x");
+    }
+    {
+      std::vector<std::string> holders;
+      installer_testing::Test_links made;
+      for (const std::string& holder : row.holders) {
+        holders.push_back(base::path::join(tree, holder));
+        ASSERT_TRUE(platform::files::make_dirs(holders.back()));
+        ASSERT_TRUE(platform::files::make_dirs(gone));
+        ASSERT_TRUE(made.make(gone, base::path::join(holders.back(), "gone")));
+        ASSERT_TRUE(platform::files::remove_tree(gone));
+      }
+      Fake_clock fake;
+      api::Removal_clock clock = fake.clock();
+      int waits = 0;
+      clock.sleep_seconds = [&](double seconds) {
+        ++waits;
+        fake.now += seconds;
+      };
+      ::testing::internal::CaptureStderr();
+      const auto removed =
+          api::delete_path_on_windows("bf9b5e5a", tree, 10, *comspec, "rd", "/s /q", clock);
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      ASSERT_FALSE(removed);
+      EXPECT_THAT(removed.error().message,
+                  AllOf(HasSubstr("left " + base::join(holders, ", ") + ", which"),
+                        HasSubstr("waiting cannot help")));
+      EXPECT_EQ(waits, 0);
+      EXPECT_THAT(err, Not(HasSubstr("Stuck")));
+    }
+    ASSERT_TRUE(platform::files::remove_tree(tree));
+  }
 }
 
 // A file held open without shared deletion cannot be removed: the notice

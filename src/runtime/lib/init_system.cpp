@@ -1,5 +1,7 @@
 #include "runtime/lib/init_system.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "common/base/exit_codes.hpp"
@@ -11,6 +13,7 @@
 #include "common/platform/files.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/termination.hpp"
+#include "runtime/lib/opam_file_syntax.hpp"
 
 namespace init_system {
 namespace {
@@ -168,13 +171,14 @@ bool opam_field_holds(std::string_view text, std::string_view field, std::string
   return strings && std::find(strings->begin(), strings->end(), value) != strings->end();
 }
 
-opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exists,
-                                   bool repository_archive_exists, bool repository_listed,
-                                   std::string_view config_text) {
-  if (!config_exists) return opamroot_status::Not_present;
-  if ((!repository_dir_exists && !repository_archive_exists) || !repository_listed)
+opamroot_status classify_opam_root(const Opam_root_facts& facts) {
+  if (!facts.config_exists || !opam_file_readable(facts.config_text))
+    return opamroot_status::Not_present;
+  if ((!facts.repository_dir_exists && !facts.repository_archive_exists) ||
+      !facts.repository_listed || !facts.central_files_exist)
     return opamroot_status::Missing_repository;
-  if (config_text.find(sandbox_hook) != std::string_view::npos) return opamroot_status::Sandboxed;
+  if (facts.config_text.find(sandbox_hook) != std::string_view::npos)
+    return opamroot_status::Sandboxed;
   return opamroot_status::Ready;
 }
 
@@ -323,27 +327,55 @@ Result<Compiler_outcome> create_nativecode_compiler(Lazy_system_cfg& system_cfg,
 }
 
 Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context) {
+  return classify_opam_root(VELQ_TRY(read_opam_root_facts(context)));
+}
+
+Result<Opam_root_facts> read_opam_root_facts(opam_context::Opam_context& context) {
   const auto style = context.velq().host().style;
   auto root = VELQ_TRY(context.get_opam_root());
   auto config_file = path::join(root, "config", style);
-  if (!VELQ_TRY(platform::files::is_regular(config_file))) return opamroot_status::Not_present;
+  Opam_root_facts facts;
+  if (!VELQ_TRY(platform::files::is_regular(config_file))) return facts;
+  facts.config_exists = true;
+  facts.config_text = VELQ_TRY(platform::files::read(config_file));
   auto version = VELQ_TRY(context.velq().get_velqversion_or_default());
-  auto repo = path::join(path::join(root, "repo", style), "ombrix-" + version, style);
-  bool dir = VELQ_TRY(platform::files::is_directory(repo));
-  bool archive = VELQ_TRY(platform::files::is_regular(repo + ".tar.gz"));
+  const auto repo_dir = path::join(root, "repo", style);
+  auto repo = path::join(repo_dir, "ombrix-" + version, style);
+  facts.repository_dir_exists = VELQ_TRY(platform::files::is_directory(repo));
+  facts.repository_archive_exists = VELQ_TRY(platform::files::is_regular(repo + ".tar.gz"));
   // The repositories opam knows are those its repository configuration
   // lists: one it wrote anew (after losing the root's configuration) lists
   // only the central repository, while the files of the others are still
   // there.
-  auto repos_config = path::join(path::join(root, "repo", style), "repos-config", style);
-  bool listed = false;
-  if (dir || archive) {
+  auto repos_config = path::join(repo_dir, "repos-config", style);
+  if (facts.repository_dir_exists || facts.repository_archive_exists) {
     if (VELQ_TRY(platform::files::is_regular(repos_config)))
-      listed = opam_field_holds(VELQ_TRY(platform::files::read(repos_config)), "repositories",
-                                "ombrix-" + version);
+      facts.repository_listed = opam_field_holds(VELQ_TRY(platform::files::read(repos_config)),
+                                                 "repositories", "ombrix-" + version);
   }
-  auto text = VELQ_TRY(platform::files::read(config_file));
-  return classify_opam_root(true, dir, archive, listed, text);
+  // opam drops a repository's files when it fails to fetch it from a new
+  // address, and keeps listing it: until an update fetches it again, none
+  // of its packages exists for any switch.
+  if (facts.repository_listed) {
+    const auto central = path::join(repo_dir, "default", style);
+    facts.central_files_exist = VELQ_TRY(platform::files::is_directory(central)) ||
+                                VELQ_TRY(platform::files::is_regular(central + ".tar.gz"));
+  }
+  return facts;
+}
+
+Result<std::string> set_aside_unreadable_config(std::string_view opam_root, PathStyle style) {
+  const auto config_file = path::join(opam_root, "config", style);
+  std::string kept = config_file + ".damaged";
+  for (int n = 2; VELQ_TRY(platform::files::entry_exists(kept)); ++n)
+    kept = fmt::format("{}.damaged.{}", config_file, n);
+  if (auto moved = platform::files::rename(config_file, kept); !moved)
+    return base::failf(
+        "opam cannot read the configuration {} of the \"opam root\" package cache, and it could "
+        "not be moved aside: {}. Move that file away (or delete it) and run this command again: "
+        "the configuration is then made again.",
+        config_file, moved.error().message);
+  return kept;
 }
 
 Result<bool> is_playground_present(std::string_view opam_root, std::string_view velq_version,
@@ -371,12 +403,25 @@ Result<bool> is_playground_present(std::string_view opam_root, std::string_view 
   // selection of its own has the root's.
   auto switch_config = path::join(opam_switch, "switch-config", style);
   if (!VELQ_TRY(platform::files::is_regular(switch_config))) return false;
-  auto selection =
-      opam_field_strings(VELQ_TRY(platform::files::read(switch_config)), "repositories");
+  const auto switch_config_text = VELQ_TRY(platform::files::read(switch_config));
+  auto selection = opam_field_strings(switch_config_text, "repositories");
   if (!selection) selection = opam_field_strings(root_config, "repositories");
   const std::string repository = "ombrix-" + std::string(velq_version);
-  return selection &&
-         std::find(selection->begin(), selection->end(), repository) != selection->end();
+  if (!selection || std::find(selection->begin(), selection->end(), repository) == selection->end())
+    return false;
+  // opam rewrites the switch state in place too: one emptied or cut short
+  // lacks the packages of the switch's invariant, or the pins, which the
+  // switch script installs and sets again.
+  const auto state =
+      VELQ_TRY(platform::files::read(path::join(opam_switch, "switch-state", style)));
+  const auto invariant = opam_formula_packages(switch_config_text, "invariant");
+  const auto installed = opam_field_strings(state, "installed");
+  const auto pinned = opam_field_strings(state, "pinned");
+  if (!invariant || invariant->empty() || !installed || !pinned || pinned->empty()) return false;
+  return std::all_of(invariant->begin(), invariant->end(), [&](const std::string& name) {
+    return std::any_of(installed->begin(), installed->end(),
+                       [&](const std::string& package) { return package.starts_with(name + "."); });
+  });
 }
 
 Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
@@ -438,12 +483,22 @@ Result<int> init_nativecode_system_helper(const Init_options& options, Lazy_syst
   }
 
   auto opam_root = VELQ_TRY(context.get_opam_root());
-  auto status = VELQ_TRY(get_opamroot_status(context));
+  const auto facts = VELQ_TRY(read_opam_root_facts(context));
+  const auto status = classify_opam_root(facts);
   if (status == opamroot_status::Not_present || status == opamroot_status::Missing_repository ||
       (status == opamroot_status::Sandboxed && options.disable_sandboxing)) {
+    // A root whose configuration is there, but not one opam can read.
+    const bool damaged = status == opamroot_status::Not_present && facts.config_exists;
+    const bool central_missing =
+        status == opamroot_status::Missing_repository && facts.repository_listed;
     std::string_view sentence =
-        status == opamroot_status::Not_present
+        damaged ? "Detected that the \"opam root\" package cache has a configuration that opam "
+                  "cannot read."
+        : status == opamroot_status::Not_present
             ? "Detected that the \"opam root\" package cache is not present."
+        : central_missing
+            ? "Detected that the \"opam root\" package cache is missing the files of the central "
+              "opam repository."
         : status == opamroot_status::Missing_repository
             ? "Detected that the \"opam root\" package cache is missing the VelQ repository."
             : "Detected that the \"opam root\" package cache is configured for sandboxing.";
@@ -452,6 +507,10 @@ Result<int> init_nativecode_system_helper(const Init_options& options, Lazy_syst
     VELQ_CHECK(verify_git(sentence, "\"opam root\" package cache"));
     logs::warn("{} {} now. ETA: 10 minutes.", sentence, action);
     auto config = VELQ_TRY(system_cfg.get());
+    if (damaged) {
+      const auto kept = VELQ_TRY(set_aside_unreadable_config(opam_root, style));
+      logs::warn("The configuration that opam cannot read is kept as {}.", kept);
+    }
     int code = 0;
     if (status == opamroot_status::Sandboxed)
       code = VELQ_TRY(turn_off_sandboxing(context));

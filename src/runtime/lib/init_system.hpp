@@ -24,6 +24,19 @@ using opam_context::SystemConfig;
 
 enum class opamroot_status { Not_present, Missing_repository, Sandboxed, Ready };
 
+// What the classification of an opam root reads from it.
+struct Opam_root_facts {
+  bool config_exists = false;
+  // The distribution's repository: its directory or archive under repo/,
+  // and whether the repositories' configuration lists it.
+  bool repository_dir_exists = false;
+  bool repository_archive_exists = false;
+  bool repository_listed = false;
+  // The central repository's directory or archive under repo/.
+  bool central_files_exist = false;
+  std::string config_text;
+};
+
 // Relative to a Visual Studio installation; all must exist for it to count.
 inline constexpr std::string_view critical_vsstudio_files[] = {"Common7/Tools/VsDevCmd.bat"};
 
@@ -110,9 +123,18 @@ base::Result<Compiler_outcome> create_ocaml_home_with_compiler(const SystemConfi
                                                                velq_context::Context& context);
 
 base::Result<opamroot_status> get_opamroot_status(opam_context::Opam_context& context);
+// What get_opamroot_status classifies.
+base::Result<Opam_root_facts> read_opam_root_facts(opam_context::Opam_context& context);
+// Moves the root's configuration, which opam cannot read, aside to
+// "config.damaged" (or "config.damaged.N" when that is taken): the root
+// script then sets the root up as one that lost its configuration, and
+// nothing of the file is lost. The name it was given.
+base::Result<std::string> set_aside_unreadable_config(std::string_view opam_root,
+                                                      base::PathStyle style = base::host_style);
 // The playground switch has its state, the switch script completed it for
-// this version, the root's configuration lists it, and its repository
-// selection holds the distribution's repository of this version.
+// this version, the root's configuration lists it, its repository
+// selection holds the distribution's repository of this version, and its
+// state holds pins and, installed, every package its invariant names.
 base::Result<bool> is_playground_present(std::string_view opam_root, std::string_view velq_version,
                                          base::PathStyle style = base::host_style);
 base::Result<int> create_opam_root(bool disable_sandboxing, bool reinit, std::string_view opam_root,
@@ -144,11 +166,11 @@ struct Unsandboxed {
   int removed = 0;
 };
 Unsandboxed remove_sandbox_wrappers(std::string_view config_text);
-// An opam root's classification from what exists in it and whether its
-// repository configuration lists the distribution's repository.
-opamroot_status classify_opam_root(bool config_exists, bool repository_dir_exists,
-                                   bool repository_archive_exists, bool repository_listed,
-                                   std::string_view config_text);
+// An opam root's classification. A configuration that opam cannot read
+// (opam rewrites it in place: an interrupt can leave it empty or cut short)
+// counts as none; a root without the files of the distribution's or the
+// central repository as one missing its repository.
+opamroot_status classify_opam_root(const Opam_root_facts& facts);
 // Whether the top-level field of an opam file's text holds the string among
 // its value's strings (compared with their escapes undone). A field runs
 // from its name and ":" at the start of a line up to the next line that

@@ -33,6 +33,62 @@ const std::string sandbox_block_crlf = base::replace_all(sandbox_block_lf, "\n",
 const std::string config_head =
     "opam-version: \"2.0\"\nrepositories: \"default\"\ninstalled-switches: [\"playground\"]";
 const std::string config_tail = "default-compiler: []\n";
+// A root's configuration as opam 2.1 writes it.
+const std::string real_config = R"(opam-version: "2.0"
+opam-root-version: "2.1"
+repositories: ["ombrix-2.1.1" "default"]
+installed-switches: "playground"
+download-jobs: 3
+eval-variables: [
+  [
+    sys-ocaml-version
+    ["ocamlc" "-vnum"]
+    "OCaml version present on your system independently of opam, if any"
+  ]
+  [
+    sys-ocaml-arch
+    [
+      "sh"
+      "-c"
+      "ocamlc -config 2>/dev/null | tr -d '\\r' | grep '^architecture: ' | sed -e 's/.*: //' -e 's/i386/i686/' -e 's/amd64/x86_64/'"
+    ]
+    "Target architecture of the OCaml compiler present on your system"
+  ]
+  [
+    sys-ocaml-cc
+    [
+      "sh"
+      "-c"
+      "ocamlc -config 2>/dev/null | tr -d '\\r' | grep '^ccomp_type: ' | sed -e 's/.*: //'"
+    ]
+    "Host C Compiler type of the OCaml compiler present on your system"
+  ]
+  [
+    sys-ocaml-libc
+    [
+      "sh"
+      "-c"
+      "ocamlc -config 2>/dev/null | tr -d '\\r' | grep '^os_type: ' | sed -e 's/.*: //' -e 's/Win32/msvc/' -e '/^msvc$/!s/.*/libc/'"
+    ]
+    "Host C Runtime Library type of the OCaml compiler present on your system"
+  ]
+]
+default-compiler: ["ocaml-system" "ocaml-base-compiler"]
+default-invariant: [
+  "ocaml" {>= "4.05.0"}
+]
+depext: true
+depext-run-installs: true
+depext-cannot-install: false
+)";
+// A playground's switch configuration's invariant and its state, as opam
+// and the switch script leave them.
+const std::string playground_invariant =
+    "invariant: [\"ocaml-system\" {= \"4.14.1\"} & \"conf-withvelq\"]\n";
+const std::string playground_state =
+    "opam-version: \"2.0\"\ncompiler: [\"ocaml-system.4.14.1\"]\nroots: "
+    "[\"conf-withvelq.1\" \"ocaml-system.4.14.1\"]\ninstalled: [\"conf-withvelq.1\" "
+    "\"ocaml-system.4.14.1\"]\npinned: [\n  \"astring.0.8.5\"\n  \"base.v0.16.1\"\n]\n";
 
 std::string exists(const std::string& p) {
   auto r = platform::files::exists(p);
@@ -105,10 +161,12 @@ class Machine {
     program(path::join(home, "bin"), "ocamlopt");
   }
   // The repository configuration lists the distribution's repository with
-  // its files, unless `listed` says otherwise.
+  // its files, unless `listed` says otherwise; the central repository's
+  // files are there unless `central` says otherwise.
   void opam_root(const std::string& config, bool repo_dir, bool repo_archive,
-                 std::optional<bool> listed = std::nullopt) {
+                 std::optional<bool> listed = std::nullopt, bool central = true) {
     test_support::write_file(path::join(opamroot, "config"), config);
+    if (central) test_support::write_file(path::join(opamroot, "repo/default.tar.gz"), "");
     if (repo_dir) {
       ASSERT_TRUE(platform::files::make_dirs(path::join(opamroot, "repo/ombrix-2.1.1")));
     }
@@ -123,10 +181,12 @@ class Machine {
   // A playground that the switch script completed, selecting the
   // distribution's repository.
   void ready_playground() {
-    test_support::write_file(path::join(opamroot, "playground/.opam-switch/switch-state"), "");
-    test_support::write_file(
-        path::join(opamroot, "playground/.opam-switch/switch-config"),
-        "opam-version: \"2.0\"\nrepositories: [\"ombrix-2.1.1\" \"default\"]\n");
+    test_support::write_file(path::join(opamroot, "playground/.opam-switch/switch-state"),
+                             playground_state);
+    test_support::write_file(path::join(opamroot, "playground/.opam-switch/switch-config"),
+                             "opam-version: \"2.0\"\nrepositories: [\"ombrix-2.1.1\" "
+                             "\"default\"]\n" +
+                                 playground_invariant);
     test_support::write_file(
         path::join(opamroot, "playground/.velq/opam-cache/switch-complete.2.1.1"), "");
   }
@@ -425,6 +485,8 @@ TEST_F(InitSystem, OpamRootActions) {
     int cfg_calls;
     std::string config_after;
     bool listed = true;
+    bool central = true;
+    const char* warning = "";
   };
   const std::string sandboxed = config_head + sandbox_block_lf + config_tail;
   const std::string clean = config_head + config_tail;
@@ -448,20 +510,70 @@ TEST_F(InitSystem, OpamRootActions) {
        [](const Machine& m) {
          return std::vector<std::string>{"env", m.opam_root_line(false, true)};
        },
-       1, clean, false},
+       1, clean, false, true, "is missing the VelQ repository"},
+      {"without the central repository's files: recreated", clean, true, false,
+       [](const Machine& m) {
+         return std::vector<std::string>{"env", m.opam_root_line(false, true)};
+       },
+       1, clean, true, false, "is missing the files of the central opam repository"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine t;
     t.ready_up_to_the_opam_root();
     t.ready_playground();
-    t.opam_root(c.config, c.repo, false, c.listed && c.repo);
+    t.opam_root(c.config, c.repo, false, c.listed && c.repo, c.central);
     testing::internal::CaptureStderr();
     EXPECT_EQ(t.run({.disable_sandboxing = c.disable_sandboxing}), 0);
-    testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.warning), std::string::npos) << err;
     EXPECT_EQ(t.log_lines(), c.expected_log(t));
     EXPECT_EQ(t.cfg_calls, c.cfg_calls);
     EXPECT_EQ(test_support::read_file(path::join(t.opamroot, "config")), c.config_after);
+  }
+}
+
+// opam rewrites the root's configuration in place: an interrupt can leave
+// it empty or cut short, and every later opam command ends at once. It is
+// kept aside, whole, and the root script sets the root up as one that lost
+// its configuration.
+TEST_F(InitSystem, ConfigThatOpamCannotReadIsKeptAsideAndTheRootMadeAgain) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> kept_before;  // below the root, already there
+    std::string kept_as;
+  };
+  const Case cases[] = {
+      {"emptied", "", {}, "config.damaged"},
+      {"cut to its first 40 bytes", real_config.substr(0, 40), {}, "config.damaged"},
+      {"cut again later",
+       real_config.substr(0, 300),
+       {"config.damaged", "config.damaged.2"},
+       "config.damaged.3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    t.ready_up_to_the_opam_root();
+    t.ready_playground();
+    t.opam_root(c.config, true, false);
+    for (const auto& name : c.kept_before)
+      test_support::write_file(path::join(t.opamroot, name), "earlier\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // The stand-in of the root script writes no configuration, which the
+    // playground then lacks.
+    EXPECT_EQ(t.log_lines(), (std::vector<std::string>{"env", t.opam_root_line(false, true), "env",
+                                                       t.playground_line(true)}));
+    EXPECT_NE(err.find("has a configuration that opam cannot read"), std::string::npos) << err;
+    const std::string kept = path::join(t.opamroot, c.kept_as);
+    EXPECT_NE(err.find("is kept as " + kept), std::string::npos) << err;
+    EXPECT_EQ(test_support::read_file(kept), c.config);
+    for (const auto& name : c.kept_before)
+      EXPECT_EQ(test_support::read_file(path::join(t.opamroot, name)), "earlier\n");
+    EXPECT_EQ(exists(path::join(t.opamroot, "config")), "absent");
   }
 }
 
@@ -472,6 +584,7 @@ TEST(InitSystemPure, OpamRootClassification) {
     bool repo_dir, repo_archive;
     opamroot_status expected;
     std::optional<bool> listed = std::nullopt;  // with the files, by default
+    bool central = true;                        // the central repository's files
   };
   const std::string clean = config_head + config_tail;
   const std::string sandboxed = config_head + sandbox_block_lf + config_tail;
@@ -485,18 +598,30 @@ TEST(InitSystemPure, OpamRootClassification) {
       {"repository archive only", clean, false, true, opamroot_status::Ready},
       {"sandboxed", sandboxed, true, false, opamroot_status::Sandboxed},
       {"sandboxed with CR LF", sandboxed_crlf, false, true, opamroot_status::Sandboxed},
-      {"only the hook", "x: \"%{hooks}%/sandbox.sh\"\n", true, false, opamroot_status::Sandboxed},
+      {"only the hook", "opam-version: \"2.0\"\nx: \"%{hooks}%/sandbox.sh\"\n", true, false,
+       opamroot_status::Sandboxed},
+      {"config emptied", "", true, true, opamroot_status::Not_present},
+      {"config cut to its first 40 bytes", real_config.substr(0, 40), true, true,
+       opamroot_status::Not_present},
+      {"config cut in its list of variables", real_config.substr(0, 300), true, false,
+       opamroot_status::Not_present},
+      {"config cut between two fields", real_config.substr(0, real_config.find("default-compiler")),
+       true, false, opamroot_status::Ready},
       {"repository archive the configuration does not list", clean, false, true,
        opamroot_status::Missing_repository, false},
       {"repository directory, sandboxed, not listed", sandboxed, true, false,
        opamroot_status::Missing_repository, false},
       {"listed without its files", clean, false, false, opamroot_status::Missing_repository, true},
+      {"without the central repository's files", clean, true, false,
+       opamroot_status::Missing_repository, std::nullopt, false},
+      {"without the central repository's files, sandboxed", sandboxed, true, false,
+       opamroot_status::Missing_repository, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Machine t;
     if (c.config)
-      t.opam_root(*c.config, c.repo_dir, c.repo_archive, c.listed);
+      t.opam_root(*c.config, c.repo_dir, c.repo_archive, c.listed, c.central);
     else
       ASSERT_TRUE(platform::files::make_dirs(t.opamroot));
     EXPECT_EQ(get_opamroot_status(t.opam), c.expected);
@@ -514,10 +639,14 @@ TEST_F(InitSystem, PlaygroundThatTheRootDoesNotListIsCreatedAgain) {
   const Case cases[] = {
       {"listed", config_head + "\n" + config_tail, false},
       {"listed among others on lines of their own",
-       "installed-switches: [\n  \"/p/q\"\n  \"playground\"\n]\n" + config_tail, false},
+       "opam-version: \"2.0\"\ninstalled-switches: [\n  \"/p/q\"\n  \"playground\"\n]\n" +
+           config_tail,
+       false},
       {"no installed switches", "opam-version: \"2.0\"\nrepositories: \"default\"\n", true},
       {"other switches only",
-       "installed-switches: [\"/x/playground\" \"playground2\"]\nswitch: \"playground\"\n", true},
+       "opam-version: \"2.0\"\ninstalled-switches: [\"/x/playground\" \"playground2\"]\nswitch: "
+       "\"playground\"\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -546,7 +675,8 @@ TEST_F(InitSystem, PlaygroundIsCreatedUnlessCompleteAndSelectingTheRepository) {
   };
   const std::string root_config = config_head + "\n" + config_tail;
   const std::string root_default_ombrix =
-      "installed-switches: [\"playground\"]\nrepositories: [\"ombrix-2.1.1\" \"default\"]\n";
+      "opam-version: \"2.0\"\ninstalled-switches: [\"playground\"]\nrepositories: "
+      "[\"ombrix-2.1.1\" \"default\"]\n";
   const Case cases[] = {
       {"complete", {}, {}, std::nullopt, root_config, false},
       {"the script did not complete it", {complete}, {}, std::nullopt, root_config, true},
@@ -594,7 +724,54 @@ TEST_F(InitSystem, PlaygroundIsCreatedUnlessCompleteAndSelectingTheRepository) {
     for (const auto& relpath : c.added)
       test_support::write_file(path::join(t.opamroot, relpath), "");
     if (c.switch_config)
-      test_support::write_file(path::join(t.opamroot, switch_config), *c.switch_config);
+      test_support::write_file(path::join(t.opamroot, switch_config),
+                               *c.switch_config + playground_invariant);
+    t.expect_playground_created(c.created);
+  }
+}
+
+// opam rewrites a switch's state in place: an interrupt can leave it empty
+// or cut short, without the packages that make the switch work or the
+// distribution's pins. Such a playground is made whole again by the switch
+// script.
+TEST_F(InitSystem, PlaygroundIsCreatedAgainWhenItsStateLacksPackagesOrPins) {
+  struct Case {
+    const char* what;
+    std::string state;
+    std::string invariant;  // the switch configuration's
+    bool created;
+  };
+  const std::string installed_both = "installed: [\"conf-withvelq.1\" \"ocaml-system.4.14.1\"]\n";
+  const std::string pins = "pinned: [\n  \"astring.0.8.5\"\n]\n";
+  const Case cases[] = {
+      {"as the switch script left it", playground_state, playground_invariant, false},
+      {"emptied", "", playground_invariant, true},
+      {"cut short before its pins", playground_state.substr(0, playground_state.find("pinned")),
+       playground_invariant, true},
+      {"cut short in its installed packages",
+       playground_state.substr(0, playground_state.find("installed") + 16), playground_invariant,
+       true},
+      {"without a package of the invariant installed",
+       "installed: [\"ocaml-system.4.14.1\"]\n" + pins, playground_invariant, true},
+      {"a package whose name only begins alike",
+       "installed: [\"conf-withvelq2.1\" \"ocaml-system.4.14.1\"]\n" + pins, playground_invariant,
+       true},
+      {"no pins", installed_both + "pinned: []\n", playground_invariant, true},
+      {"installed in any version, the invariant's constraints aside", installed_both + pins,
+       "invariant: [\"ocaml-system\" {>= \"4.14\" & < \"5.0\"} \"conf-withvelq\"]\n", false},
+      {"no invariant in the switch configuration", installed_both + pins, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine t;
+    t.ready_up_to_the_opam_root();
+    t.opam_root(config_head + "\n" + config_tail, true, false);
+    t.ready_playground();
+    test_support::write_file(path::join(t.opamroot, "playground/.opam-switch/switch-state"),
+                             c.state);
+    test_support::write_file(
+        path::join(t.opamroot, "playground/.opam-switch/switch-config"),
+        "opam-version: \"2.0\"\nrepositories: [\"ombrix-2.1.1\" \"default\"]\n" + c.invariant);
     t.expect_playground_created(c.created);
   }
 }
@@ -664,21 +841,24 @@ TEST(InitSystemPure, TurnOffSandboxing) {
       {"after an empty line, which goes with it",
        config_head + "\n" + sandbox_block_lf + config_tail, unsandboxed,
        "Removed sandbox wrappers from", opamroot_status::Ready},
-      {"between two fields", "depext-cannot-install: false\n" + six_lines + "download-jobs: 3\n",
-       "depext-cannot-install: false\ndownload-jobs: 3\n", "Removed sandbox wrappers from",
-       opamroot_status::Ready},
-      {"at the start of the file", six_lines + config_tail, config_tail,
+      {"between two fields",
+       "opam-version: \"2.0\"\ndepext-cannot-install: false\n" + six_lines + "download-jobs: 3\n",
+       "opam-version: \"2.0\"\ndepext-cannot-install: false\ndownload-jobs: 3\n",
+       "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"at the start of the file", six_lines + config_head + "\n" + config_tail, unsandboxed,
        "Removed sandbox wrappers from", opamroot_status::Ready},
       {"CR LF", config_head + sandbox_block_crlf + config_tail, config_head + "\r\n" + config_tail,
        "Removed sandbox wrappers from", opamroot_status::Ready},
-      {"CR LF after an empty line", "a: 1\r\n" + sandbox_block_crlf + "b: 2\r\n",
-       "a: 1\r\nb: 2\r\n", "Removed sandbox wrappers from", opamroot_status::Ready},
+      {"CR LF after an empty line", "opam-version: \"2.0\"\r\n" + sandbox_block_crlf + "b: 2\r\n",
+       "opam-version: \"2.0\"\r\nb: 2\r\n", "Removed sandbox wrappers from",
+       opamroot_status::Ready},
       {"twice", config_head + sandbox_block_lf + sandbox_block_lf + config_tail, unsandboxed,
        "Removed sandbox wrappers from", opamroot_status::Ready},
       {"hook in another form", odd, odd, "is still configured for sandboxing",
        opamroot_status::Sandboxed},
+      // Which opam cannot read either: the root is made again.
       {"the lines in the middle of a line", mid_line, mid_line,
-       "is still configured for sandboxing", opamroot_status::Sandboxed},
+       "is still configured for sandboxing", opamroot_status::Not_present},
   };
   const auto level = logs::level();
   logs::set_level(logs::Level::info);

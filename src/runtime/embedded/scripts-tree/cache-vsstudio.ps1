@@ -13,7 +13,11 @@
         vsstudio.cmake_generator.txt  the CMake generator name
         vsstudio.json                 every compatible installation, newest first
     Each file is UTF-8 without a byte-order mark and without a line end, and
-    is written whole: a reader sees the old content or the new one.
+    is written whole: a reader sees the old content or the new one. The
+    record counts only while vsstudio.dir.txt is in place: a run removes it
+    before it writes the other files and writes it after them, so a run that
+    stops partway leaves no record that counts, never the new directory
+    beside the earlier installation's SDK, tools version and generator.
 
 .PARAMETER VelqPath
     The directory of the VelQ scripts, the one holding .velqroot. Defaults to
@@ -119,10 +123,18 @@ function Write-RecordFile {
 }
 
 if (-not $AuditOnly) {
-    Write-RecordFile -Name "vsstudio.dir.txt" -Content $Properties.InstallPath
+    # The system initialisation takes the record as valid, and never runs
+    # this script again, once vsstudio.dir.txt names an installation; the
+    # other files are trusted to go with it. So that file goes first and
+    # comes back last: a run stopped anywhere between leaves no record that
+    # counts, and the next initialisation searches again. File.Delete passes
+    # over a missing file and throws when one stays, which ends the run with
+    # the earlier record whole.
+    [System.IO.File]::Delete((Join-Path $VelqParentHomePath "vsstudio.dir.txt"))
     Write-RecordFile -Name "vsstudio.vcvars_ver.txt" -Content $Properties.VcVarsVer
     Write-RecordFile -Name "vsstudio.winsdk.txt" -Content $Properties.WinSdkVer
     Write-RecordFile -Name "vsstudio.msvs_preference.txt" -Content $Properties.MsvsPreference
     Write-RecordFile -Name "vsstudio.cmake_generator.txt" -Content $Properties.CMakeGenerator
     Write-RecordFile -Name "vsstudio.json" -Content (ConvertTo-Json -InputObject $CompatibleVisualStudios -Depth 5)
+    Write-RecordFile -Name "vsstudio.dir.txt" -Content $Properties.InstallPath
 }
