@@ -36,7 +36,7 @@ bool ends_word(char c) {
 }
 
 // opam's tokens, or none where its lexer would stop: a string or a comment
-// that the text ends in, or a character that starts no token.
+// that the text ends in.
 std::optional<std::vector<Token>> tokenize(std::string_view s) {
   std::vector<Token> tokens;
   std::size_t i = 0;
@@ -92,12 +92,12 @@ std::optional<std::vector<Token>> tokenize(std::string_view s) {
           {":", Kind::colon},    {"{", Kind::lbrace}, {"}", Kind::rbrace}, {"[", Kind::lbracket},
           {"]", Kind::rbracket}, {"(", Kind::lparen}, {")", Kind::rparen},
       };
-      const Kind* matched = nullptr;
+      bool matched = false;
       for (const auto& op : operators) {
         if (s.substr(i).starts_with(op.text)) {
-          matched = &op.kind;
           tokens.push_back({op.kind, std::string(op.text)});
           i += op.text.size();
+          matched = true;
           break;
         }
       }
